@@ -1,0 +1,41 @@
+# Build helpers shared by the firmware images and the tests.
+
+# tarvik_add_image(NAME SOURCES src... [VARIABLES file])
+# An image's sources are compiled unchanged; on the host their `main` is renamed so that the
+# runner owns the process entry, and every function entry charges processor time so that loops
+# which never call a component still let virtual time run out.
+function(tarvik_add_image name)
+  cmake_parse_arguments(IMG "" "VARIABLES" "SOURCES;LIBRARIES" ${ARGN})
+  add_library(${name}_firmware OBJECT ${IMG_SOURCES})
+  target_link_libraries(${name}_firmware PUBLIC tarvik_components ${IMG_LIBRARIES})
+  target_compile_definitions(${name}_firmware PRIVATE main=tarvik_image_main)
+  target_compile_options(${name}_firmware PRIVATE -finstrument-functions)
+  add_executable(${name} ${IMG_VARIABLES})
+  target_link_libraries(${name} PRIVATE ${name}_firmware tarvik_runner_main)
+endfunction()
+
+# tarvik_add_gtest(NAME SOURCES src... LIBRARIES lib...)
+function(tarvik_add_gtest name)
+  if(NOT TARVIK_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+endfunction()
+
+# tarvik_add_scenario_tests(IMAGE scenario...)
+# Each scenario file is a test: the image must run it to the end with every expectation held.
+function(tarvik_add_scenario_tests image)
+  if(NOT TARVIK_TESTS)
+    return()
+  endif()
+  foreach(scenario ${ARGN})
+    get_filename_component(stem ${scenario} NAME_WE)
+    add_test(NAME ${image}.${stem}
+             COMMAND $<TARGET_FILE:${image}> --scenario ${CMAKE_CURRENT_SOURCE_DIR}/${scenario}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set_tests_properties(${image}.${stem} PROPERTIES LABELS scenario TIMEOUT 300)
+  endforeach()
+endfunction()

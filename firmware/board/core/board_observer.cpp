@@ -1,0 +1,40 @@
+// Fan-out of model notifications.
+#include "board_observer.h"
+
+#include <algorithm>
+
+namespace tarvik::board {
+
+std::optional<Wire> wireByName(std::string_view name) {
+  for (std::size_t i = 0; i < kWireCount; ++i) {
+    if (kWireNames[i] == name) {
+      return static_cast<Wire>(i);
+    }
+  }
+  return std::nullopt;
+}
+
+void ObserverHub::detach(BoardObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+void ObserverHub::wireChanged(Wire wire, bool level, Nanoseconds at) {
+  for (auto* o : observers_) o->wireChanged(wire, level, at);
+}
+void ObserverHub::lcdChanged(Nanoseconds at) {
+  for (auto* o : observers_) o->lcdChanged(at);
+}
+void ObserverHub::uartSent(std::uint8_t byte, Nanoseconds at) {
+  for (auto* o : observers_) o->uartSent(byte, at);
+}
+void ObserverHub::uartReceived(std::uint8_t byte, RxOutcome outcome, Nanoseconds at) {
+  for (auto* o : observers_) o->uartReceived(byte, outcome, at);
+}
+void ObserverHub::i2cStep(const I2cStep& step, Nanoseconds at) {
+  for (auto* o : observers_) o->i2cStep(step, at);
+}
+void ObserverHub::note(std::string_view what, Nanoseconds at) {
+  for (auto* o : observers_) o->note(what, at);
+}
+
+}  // namespace tarvik::board

@@ -1,0 +1,62 @@
+// What the models tell the outside world: line levels for the VCD, LCD changes, serial bytes,
+// I2C bus steps and injected faults. Models never call firmware code nor write files; trace
+// and VCD writers, scenario waits and captures listen here.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "virtual_time.h"
+#include "wires.h"
+
+namespace tarvik::board {
+
+// One step of an I2C transfer as it happened on the bus.
+struct I2cStep {
+  enum class Kind : std::uint8_t { Start, Restart, Write, Read, Stop, Timeout };
+  Kind kind = Kind::Start;
+  std::uint8_t value = 0;  // address byte (address << 1 | R/W) for Start and Restart
+  bool acknowledged = false;
+};
+
+enum class RxOutcome : std::uint8_t { Held, HeldWithError, Lost };
+
+class BoardObserver {
+ public:
+  virtual ~BoardObserver() = default;
+  // A line changed level. `at` may lie up to a few milliseconds after the current time (a
+  // serial byte's bits are announced when it starts), never before it.
+  virtual void wireChanged(Wire /*wire*/, bool /*level*/, Nanoseconds /*at*/) {}
+  // The LCD's display memory, character generator memory or display state changed.
+  virtual void lcdChanged(Nanoseconds /*at*/) {}
+  // A byte has left the transmitter (its stop bit is over).
+  virtual void uartSent(std::uint8_t /*byte*/, Nanoseconds /*at*/) {}
+  // A byte arrived at the receiver (its stop bit is over) and was held, held with an error, or
+  // lost because the holding buffer was full.
+  virtual void uartReceived(std::uint8_t /*byte*/, RxOutcome /*outcome*/, Nanoseconds /*at*/) {}
+  // One step of an I2C transfer, once it is over on the bus.
+  virtual void i2cStep(const I2cStep& /*step*/, Nanoseconds /*at*/) {}
+  // A fault was injected or cleared, or a model gave up waiting.
+  virtual void note(std::string_view /*what*/, Nanoseconds /*at*/) {}
+};
+
+// Fans every notification out to the observers attached, in the order they were attached.
+class ObserverHub final : public BoardObserver {
+ public:
+  void attach(BoardObserver* observer) { observers_.push_back(observer); }
+  void detach(BoardObserver* observer);
+  [[nodiscard]] bool empty() const { return observers_.empty(); }
+
+  void wireChanged(Wire wire, bool level, Nanoseconds at) override;
+  void lcdChanged(Nanoseconds at) override;
+  void uartSent(std::uint8_t byte, Nanoseconds at) override;
+  void uartReceived(std::uint8_t byte, RxOutcome outcome, Nanoseconds at) override;
+  void i2cStep(const I2cStep& step, Nanoseconds at) override;
+  void note(std::string_view what, Nanoseconds at) override;
+
+ private:
+  std::vector<BoardObserver*> observers_;
+};
+
+}  // namespace tarvik::board

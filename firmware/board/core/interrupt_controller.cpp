@@ -1,0 +1,18 @@
+// Choice of the next interrupt to take.
+#include "interrupt_controller.h"
+
+namespace tarvik::board {
+
+std::optional<IrqLine> InterruptController::next() const {
+  if (!globalEnable_) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < kIrqLineCount; ++i) {
+    if (lines_[i].pending && lines_[i].enabled) {
+      return static_cast<IrqLine>(i);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarvik::board

@@ -1,0 +1,138 @@
+// Interrupt delivery and waits: handlers are never nested, a request made while its line is
+// off is kept, busy waits are counted in processor time, and a stopped run unwinds the caller.
+#include "processor.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tarvik::board {
+namespace {
+
+struct Rig {
+  Scheduler clock;
+  InterruptController irq;
+  Processor cpu{clock, irq};
+};
+
+Rig* rig = nullptr;
+std::vector<std::string> journal;
+
+void handlerA() {
+  journal.push_back("A in");
+  // A second request arrives while A runs: it must wait for A to return.
+  rig->irq.raise(IrqLine::Timer1);
+  rig->cpu.spend(5);
+  journal.push_back("A out");
+}
+void handlerTimer() { journal.push_back("T"); }
+
+TEST(Processor, HandlersRunToCompletionAndAreNeverNested) {
+  Rig r;
+  rig = &r;
+  journal.clear();
+  r.irq.setHandler(IrqLine::AdcSar1, handlerA);
+  r.irq.setHandler(IrqLine::Timer1, handlerTimer);
+  r.irq.enable(IrqLine::AdcSar1);
+  r.irq.enable(IrqLine::Timer1);
+  r.irq.setGlobalEnable(true);
+  r.irq.raise(IrqLine::AdcSar1);
+  r.cpu.spend();
+  EXPECT_EQ(journal, (std::vector<std::string>{"A in", "A out", "T"}));
+}
+
+TEST(Processor, ARequestMadeWhileItsLineIsOffIsTakenWhenItIsSwitchedOn) {
+  Rig r;
+  rig = &r;
+  journal.clear();
+  r.irq.setHandler(IrqLine::Timer1, handlerTimer);
+  r.irq.setGlobalEnable(true);
+  r.irq.raise(IrqLine::Timer1);
+  r.cpu.spend(3);
+  EXPECT_TRUE(journal.empty());
+  r.irq.enable(IrqLine::Timer1);
+  r.cpu.spend();
+  EXPECT_EQ(journal, std::vector<std::string>{"T"});
+  EXPECT_FALSE(r.irq.isPending(IrqLine::Timer1));
+}
+
+TEST(Processor, GlobalDisableHoldsEveryLine) {
+  Rig r;
+  rig = &r;
+  journal.clear();
+  r.irq.setHandler(IrqLine::Timer1, handlerTimer);
+  r.irq.enable(IrqLine::Timer1);
+  r.irq.raise(IrqLine::Timer1);
+  r.cpu.spend();
+  EXPECT_TRUE(journal.empty());
+  r.irq.setGlobalEnable(true);
+  r.cpu.spend();
+  EXPECT_EQ(journal.size(), 1u);
+}
+
+TEST(Processor, BusyDelayIsExtendedByTheTimeSpentInHandlers) {
+  Rig r;
+  rig = &r;
+  journal.clear();
+  r.irq.setHandler(IrqLine::AdcSar1, handlerA);
+  r.irq.enable(IrqLine::AdcSar1);
+  r.irq.setGlobalEnable(true);
+  const auto request = r.clock.addEvent("request", [&] { r.irq.raise(IrqLine::AdcSar1); });
+  r.clock.schedule(request, 100 * kMicrosecond);
+  r.cpu.busyDelay(kMillisecond);
+  // Entry (1 us) and five operations (5 us) in the handler push the end back by 6 us.
+  EXPECT_EQ(r.clock.now(), kMillisecond + 6 * kMicrosecond);
+  EXPECT_EQ(journal.front(), "A in");
+}
+
+TEST(Processor, WaitForGivesUpAtItsBound) {
+  Rig r;
+  bool ready = false;
+  const auto e = r.clock.addEvent("ready", [&] { ready = true; });
+  r.clock.schedule(e, 50 * kMillisecond);
+  EXPECT_FALSE(r.cpu.waitFor([&] { return ready; }, 10 * kMillisecond));
+  EXPECT_EQ(r.clock.now(), 10 * kMillisecond);
+  EXPECT_TRUE(r.cpu.waitFor([&] { return ready; }));
+  EXPECT_EQ(r.clock.now(), 50 * kMillisecond);
+}
+
+TEST(Processor, AStoppedRunUnwindsTheNextOperation) {
+  Rig r;
+  const auto end = r.clock.addEvent("end", [&] { r.cpu.requestStop(); });
+  r.clock.schedule(end, 10 * kMicrosecond);
+  int operations = 0;
+  EXPECT_THROW(
+      {
+        for (;;) {
+          r.cpu.spend();
+          ++operations;
+        }
+      },
+      RunEnded);
+  EXPECT_EQ(operations, 9);
+  EXPECT_EQ(r.clock.now(), 10 * kMicrosecond);
+}
+
+TEST(Processor, JitterIsReplayedExactlyFromItsSeed) {
+  auto run = [](std::uint64_t seed) {
+    Rig r;
+    r.cpu.setJitterSeed(seed);
+    std::vector<Nanoseconds> times;
+    for (int i = 0; i < 50; ++i) {
+      r.cpu.spend();
+      times.push_back(r.clock.now());
+    }
+    return times;
+  };
+  const auto first = run(7);
+  EXPECT_EQ(first, run(7));
+  EXPECT_NE(first, run(8));
+  for (std::size_t i = 1; i < first.size(); ++i) {
+    const Nanoseconds step = first[i] - first[i - 1];
+    EXPECT_GE(step, Processor::kOperationCost / 2);
+    EXPECT_LE(step, Processor::kOperationCost * 3 / 2);
+  }
+}
+
+}  // namespace
+}  // namespace tarvik::board

@@ -1,0 +1,60 @@
+// The one virtual clock and the events that models schedule on it.
+//
+// Every model owns a few event slots, registered once; each slot holds at most one pending time.
+// The set of slots is small and fixed, so finding the next event is a short scan with no
+// allocation on the hot path. Events due at the same instant fire in the order they were
+// scheduled, which keeps every run deterministic.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "virtual_time.h"
+
+namespace tarvik::board {
+
+class Scheduler {
+ public:
+  using Slot = std::size_t;
+
+  // Registers an event source; `fire` runs each time the slot's time comes.
+  Slot addEvent(std::string name, std::function<void()> fire);
+
+  // (Re)schedules the slot at `at`, which must not be before now.
+  void schedule(Slot slot, Nanoseconds at);
+  void cancel(Slot slot);
+  [[nodiscard]] bool isScheduled(Slot slot) const;
+  [[nodiscard]] Nanoseconds scheduledAt(Slot slot) const;
+
+  [[nodiscard]] Nanoseconds now() const { return now_; }
+  // The time of the earliest pending event, or kNever.
+  [[nodiscard]] Nanoseconds nextEventTime() const;
+
+  // Fires the earliest event if it is due at or before `limit` (the clock moves to it); returns
+  // whether one fired.
+  bool fireNext(Nanoseconds limit);
+  // Fires every event due at or before `until`, then sets the clock to `until`.
+  void advanceTo(Nanoseconds until);
+  // Moves the clock forward with no event due in between (the caller has checked).
+  void setNow(Nanoseconds at);
+
+ private:
+  struct Entry {
+    std::string name;
+    std::function<void()> fire;
+    Nanoseconds at = kNever;
+    std::uint64_t order = 0;
+  };
+  [[nodiscard]] std::size_t earliest() const;
+
+  std::vector<Entry> entries_;
+  Nanoseconds now_ = 0;
+  std::uint64_t nextOrder_ = 0;
+  mutable std::size_t cachedEarliest_ = npos;
+  mutable bool cacheValid_ = false;
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+};
+
+}  // namespace tarvik::board

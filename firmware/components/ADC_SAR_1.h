@@ -1,0 +1,17 @@
+// SAR converter `ADC_SAR_1`: 10 bits, single-ended, conversions started by the on-chip pacing only.
+// Its end-of-conversion handler `ADC_SAR_1_ISR` is application code.
+#ifndef TARVIK_ADC_SAR_1_H
+#define TARVIK_ADC_SAR_1_H
+
+#include "component_types.h"
+
+void ADC_SAR_1_Start(void);
+void ADC_SAR_1_Stop(void);
+void ADC_SAR_1_IRQ_Enable(void);
+void ADC_SAR_1_IRQ_Disable(void);
+int16 ADC_SAR_1_GetResult16(void);
+
+// End-of-conversion handler; an image that has none gets an empty one.
+void ADC_SAR_1_ISR(void);
+
+#endif

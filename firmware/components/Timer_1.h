@@ -1,0 +1,8 @@
+// Timer `Timer_1`: period value 3999, that is 4000 ticks of Clock_1 (4 s).
+#ifndef TARVIK_TIMER_1_H
+#define TARVIK_TIMER_1_H
+
+void Timer_1_Start(void);
+void Timer_1_Stop(void);
+
+#endif
