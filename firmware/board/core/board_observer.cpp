@@ -14,8 +14,15 @@ std::optional<Wire> wireByName(std::string_view name) {
   return std::nullopt;
 }
 
+void ObserverHub::attach(BoardObserver* observer) {
+  observers_.push_back(observer);
+  wantsWireEdges_ = wantsWireEdges_ || observer->wantsWireEdges();
+}
+
 void ObserverHub::detach(BoardObserver* observer) {
   observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+  wantsWireEdges_ = std::any_of(observers_.begin(), observers_.end(),
+                                [](const BoardObserver* o) { return o->wantsWireEdges(); });
 }
 
 void ObserverHub::wireChanged(Wire wire, bool level, Nanoseconds at) {

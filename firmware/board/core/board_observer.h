@@ -25,6 +25,9 @@ enum class RxOutcome : std::uint8_t { Held, HeldWithError, Lost };
 class BoardObserver {
  public:
   virtual ~BoardObserver() = default;
+  // Whether this observer wants every edge of the serial and I2C lines. Models announce bit
+  // edges only when someone does, since a waveform is the costliest thing they report.
+  [[nodiscard]] virtual bool wantsWireEdges() const { return false; }
   // A line changed level. `at` may lie up to a few milliseconds after the current time (a
   // serial byte's bits are announced when it starts), never before it.
   virtual void wireChanged(Wire /*wire*/, bool /*level*/, Nanoseconds /*at*/) {}
@@ -44,9 +47,10 @@ class BoardObserver {
 // Fans every notification out to the observers attached, in the order they were attached.
 class ObserverHub final : public BoardObserver {
  public:
-  void attach(BoardObserver* observer) { observers_.push_back(observer); }
+  void attach(BoardObserver* observer);
   void detach(BoardObserver* observer);
   [[nodiscard]] bool empty() const { return observers_.empty(); }
+  [[nodiscard]] bool wantsWireEdges() const override { return wantsWireEdges_; }
 
   void wireChanged(Wire wire, bool level, Nanoseconds at) override;
   void lcdChanged(Nanoseconds at) override;
@@ -57,6 +61,7 @@ class ObserverHub final : public BoardObserver {
 
  private:
   std::vector<BoardObserver*> observers_;
+  bool wantsWireEdges_ = false;
 };
 
 }  // namespace tarvik::board
