@@ -1,0 +1,77 @@
+// The UART_1 component on the virtual board: polled transmit and receive, no software buffers,
+// no interrupts. Waits for room in the transmit queue go through the processor, so interrupts
+// are still taken while a long string goes out.
+#include "UART_1.h"
+
+#include <cstdint>
+
+#include "core/virtual_board.h"
+
+namespace {
+
+using tarvik::board::VirtualBoard;
+
+// Every operation costs the processor its time before it touches the hardware.
+VirtualBoard& boardAfterOperation() {
+  VirtualBoard& board = tarvik::board::currentBoard();
+  board.processor.spend();
+  return board;
+}
+
+// The queue drains only while the transmitter is enabled, so a stopped (or never started) UART
+// sends nothing rather than waiting forever for room.
+void queueWhenRoom(VirtualBoard& board, std::uint8_t byte) {
+  auto& uart = board.uart.model;
+  board.processor.waitFor([&uart] { return uart.txHasRoom(); });
+  uart.transmit(byte);
+}
+
+}  // namespace
+
+void UART_1_Start(void) {
+  VirtualBoard& board = boardAfterOperation();
+  // The link's settings (19200 bit/s, 8N1, no buffers) are the model's own; the first start
+  // only has to record that the component is configured.
+  board.uart.initialised = true;
+  board.uart.model.setTransmitterEnabled(true);
+  board.uart.model.setReceiverEnabled(true);
+}
+
+void UART_1_Stop(void) {
+  VirtualBoard& board = boardAfterOperation();
+  board.uart.model.setTransmitterEnabled(false);
+  board.uart.model.setReceiverEnabled(false);
+}
+
+void UART_1_PutString(char8 const string[]) {
+  VirtualBoard& board = boardAfterOperation();
+  if (!board.uart.model.transmitterEnabled()) {
+    return;
+  }
+  for (const char8* next = string; *next != '\0'; ++next) {
+    queueWhenRoom(board, static_cast<std::uint8_t>(*next));
+  }
+}
+
+void UART_1_PutChar(uint8 txDataByte) {
+  VirtualBoard& board = boardAfterOperation();
+  if (!board.uart.model.transmitterEnabled()) {
+    return;
+  }
+  queueWhenRoom(board, txDataByte);
+}
+
+// No software transmit buffer is configured: the hardware queue is left as it is.
+void UART_1_ClearTxBuffer(void) { boardAfterOperation(); }
+
+uint8 UART_1_GetChar(void) {
+  VirtualBoard& board = boardAfterOperation();
+  const auto received = board.uart.model.takeReceived();
+  if (!received || received->framingError) {
+    return 0;
+  }
+  return received->data;
+}
+
+// No software receive buffer is configured: the holding buffer is left as it is.
+void UART_1_ClearRxBuffer(void) { boardAfterOperation(); }
