@@ -11,6 +11,11 @@
 #define I2C_1_STATUS_NOT_READY 2u // no transfer open (or one already open, for a start)
 #define I2C_1_STATUS_NACK 3u      // the slave did not acknowledge the address or the byte
 
+// Bits returned by I2C_1_MasterClearStatus, gathered since its last call.
+#define I2C_1_MSTAT_XFER_DONE 0x01u  // a transfer ended with a stop
+#define I2C_1_MSTAT_NACK 0x02u       // an address or byte was not acknowledged
+#define I2C_1_MSTAT_TIMEOUT 0x04u    // an operation gave up on a held bus
+
 void I2C_1_Start(void);
 void I2C_1_Stop(void);
 uint8 I2C_1_MasterClearStatus(void);

@@ -1,14 +1,24 @@
-// The i2c models of the board and the component state that drives them.
+// The I2C bus of the board: its master, the DS1621 thermometer at 0x48, and the state of the
+// I2C_1 component that drives the master.
 #pragma once
 
 #include "core/board_observer.h"
 #include "core/interrupt_controller.h"
 #include "core/scheduler.h"
+#include "i2c/ds1621.h"
+#include "i2c/i2c_component.h"
+#include "i2c/i2c_master.h"
 
 namespace tarvik::board {
 
 struct I2cSection {
   I2cSection(Scheduler& scheduler, InterruptController& interrupts, BoardObserver& observer);
+  I2cSection(const I2cSection&) = delete;
+  I2cSection& operator=(const I2cSection&) = delete;
+
+  I2cMaster master;
+  Ds1621 ds1621;
+  I2cComponent component;
 };
 
 }  // namespace tarvik::board

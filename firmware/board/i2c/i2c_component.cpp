@@ -1,0 +1,138 @@
+// I2C_1 on the virtual board: each operation puts its bytes on the bus master and waits for
+// them with the processor, for at most kI2cWaitBound; a bus that stays held past the bound
+// ends the transfer and answers "bus busy".
+#include "I2C_1.h"
+
+#include "core/virtual_board.h"
+
+namespace {
+
+using tarvik::board::currentBoard;
+using tarvik::board::I2cSection;
+using tarvik::board::VirtualBoard;
+
+// Waits for the master's operation; at the bound, gives up and closes the transfer.
+bool awaitBus(VirtualBoard& board) {
+  auto& master = board.i2c.master;
+  if (board.processor.waitFor([&master] { return !master.busy(); }, tarvik::board::kI2cWaitBound)) {
+    return true;
+  }
+  master.abandon();
+  board.i2c.component.status |= tarvik::board::kI2cStatusTimedOut;
+  return false;
+}
+
+bool transferOpen(const I2cSection& i2c) { return i2c.component.enabled && i2c.master.ownsBus(); }
+
+// The acknowledge of the address or byte just sent, recorded in the status bits.
+uint8 acknowledgeStatus(I2cSection& i2c) {
+  if (i2c.master.acknowledged()) {
+    return I2C_1_STATUS_DONE;
+  }
+  i2c.component.status |= tarvik::board::kI2cStatusNotAcknowledged;
+  return I2C_1_STATUS_NACK;
+}
+
+uint8 sendStop(VirtualBoard& board) {
+  board.i2c.master.stop();
+  if (!awaitBus(board)) {
+    return I2C_1_STATUS_BUS_BUSY;
+  }
+  board.i2c.component.status |= tarvik::board::kI2cStatusTransferDone;
+  return I2C_1_STATUS_DONE;
+}
+
+}  // namespace
+
+void I2C_1_Start(void) {
+  auto& board = currentBoard();
+  board.processor.spend();
+  auto& component = board.i2c.component;
+  if (!component.initialised) {
+    component.initialised = true;
+    component.status = 0;
+  }
+  component.enabled = true;
+}
+
+void I2C_1_Stop(void) {
+  auto& board = currentBoard();
+  board.processor.spend();
+  board.i2c.component.enabled = false;
+  board.i2c.master.release();
+}
+
+uint8 I2C_1_MasterClearStatus(void) {
+  auto& board = currentBoard();
+  board.processor.spend();
+  const uint8 status = board.i2c.component.status;
+  board.i2c.component.status = 0;
+  return status;
+}
+
+uint8 I2C_1_MasterSendStart(uint8 slaveAddress, uint8 R_nW) {
+  auto& board = currentBoard();
+  board.processor.spend();
+  auto& i2c = board.i2c;
+  if (!i2c.component.enabled || i2c.master.ownsBus()) {
+    return I2C_1_STATUS_NOT_READY;
+  }
+  i2c.master.start(slaveAddress, R_nW != 0);
+  if (!awaitBus(board)) {
+    return I2C_1_STATUS_BUS_BUSY;
+  }
+  const uint8 status = acknowledgeStatus(i2c);
+  if (status == I2C_1_STATUS_NACK) {
+    // No one answered: the transfer is closed at once so that the next start can go out.
+    sendStop(board);
+  }
+  return status;
+}
+
+uint8 I2C_1_MasterSendRestart(uint8 slaveAddress, uint8 R_nW) {
+  auto& board = currentBoard();
+  board.processor.spend();
+  if (!transferOpen(board.i2c)) {
+    return I2C_1_STATUS_NOT_READY;
+  }
+  board.i2c.master.restart(slaveAddress, R_nW != 0);
+  if (!awaitBus(board)) {
+    return I2C_1_STATUS_BUS_BUSY;
+  }
+  return acknowledgeStatus(board.i2c);
+}
+
+uint8 I2C_1_MasterWriteByte(uint8 theByte) {
+  auto& board = currentBoard();
+  board.processor.spend();
+  if (!transferOpen(board.i2c)) {
+    return I2C_1_STATUS_NOT_READY;
+  }
+  board.i2c.master.write(theByte);
+  if (!awaitBus(board)) {
+    return I2C_1_STATUS_BUS_BUSY;
+  }
+  return acknowledgeStatus(board.i2c);
+}
+
+uint8 I2C_1_MasterReadByte(uint8 acknNak) {
+  auto& board = currentBoard();
+  board.processor.spend();
+  if (!transferOpen(board.i2c)) {
+    return 0;
+  }
+  board.i2c.master.read(acknNak != 0);
+  if (!awaitBus(board)) {
+    return 0;
+  }
+  return board.i2c.master.lastRead();
+}
+
+uint8 I2C_1_MasterSendStop(void) {
+  auto& board = currentBoard();
+  board.processor.spend();
+  if (!transferOpen(board.i2c)) {
+    return I2C_1_STATUS_NOT_READY;
+  }
+  return sendStop(board);
+}
