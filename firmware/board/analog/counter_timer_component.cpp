@@ -1,0 +1,33 @@
+// The Counter_1 and Timer_1 components on the virtual board. The first Start loads the period
+// and clears the count; later ones resume from the count held by Stop.
+#include "Counter_1.h"
+#include "Timer_1.h"
+#include "charged_board.h"
+
+namespace {
+
+using tarvik::board::AnalogSection;
+using tarvik::board::TickCounter;
+using tarvik::board::chargedBoard;
+
+void start(TickCounter& counter, bool& initialised) {
+  if (!initialised) {
+    counter.reload();
+    initialised = true;
+  }
+  counter.start();
+}
+
+}  // namespace
+
+void Counter_1_Start(void) {
+  auto& analog = chargedBoard().analog;
+  start(analog.counter1, analog.initialised.counter1);
+}
+void Counter_1_Stop(void) { chargedBoard().analog.counter1.stop(); }
+
+void Timer_1_Start(void) {
+  auto& analog = chargedBoard().analog;
+  start(analog.timer1, analog.initialised.timer1);
+}
+void Timer_1_Stop(void) { chargedBoard().analog.timer1.stop(); }

@@ -1,0 +1,47 @@
+// The interrupt line components ISR_COMPTEUR (of Counter_1) and ISR_1 (of Timer_1) on the
+// virtual board. Every line of the board has priority 7, which the controller takes as given,
+// so setting it is no model call.
+#include "ISR_1.h"
+#include "ISR_COMPTEUR.h"
+#include "charged_board.h"
+
+// An image without a handler of its own still links; its own one wins.
+__attribute__((weak)) void ISR_COMPTEUR_Interrupt(void) {}
+__attribute__((weak)) void ISR_1_Interrupt(void) {}
+
+namespace {
+
+using tarvik::board::chargedBoard;
+using tarvik::board::IrqHandler;
+using tarvik::board::IrqLine;
+
+// What a stopped line runs if its request is taken: nothing, like the vector table's default.
+void defaultInterrupt() {}
+
+void start(IrqLine line, IrqHandler handler) {
+  auto& interrupts = chargedBoard().interrupts;
+  interrupts.setHandler(line, handler);
+  interrupts.enable(line);
+}
+
+void stop(IrqLine line) {
+  auto& interrupts = chargedBoard().interrupts;
+  interrupts.disable(line);
+  interrupts.setHandler(line, defaultInterrupt);
+}
+
+}  // namespace
+
+void ISR_COMPTEUR_Start(void) { start(IrqLine::Compteur, ISR_COMPTEUR_Interrupt); }
+void ISR_COMPTEUR_Stop(void) { stop(IrqLine::Compteur); }
+void ISR_COMPTEUR_Enable(void) { chargedBoard().interrupts.enable(IrqLine::Compteur); }
+void ISR_COMPTEUR_Disable(void) { chargedBoard().interrupts.disable(IrqLine::Compteur); }
+void ISR_COMPTEUR_SetPending(void) { chargedBoard().interrupts.raise(IrqLine::Compteur); }
+void ISR_COMPTEUR_ClearPending(void) { chargedBoard().interrupts.clearPending(IrqLine::Compteur); }
+
+void ISR_1_Start(void) { start(IrqLine::Timer1, ISR_1_Interrupt); }
+void ISR_1_Stop(void) { stop(IrqLine::Timer1); }
+void ISR_1_Enable(void) { chargedBoard().interrupts.enable(IrqLine::Timer1); }
+void ISR_1_Disable(void) { chargedBoard().interrupts.disable(IrqLine::Timer1); }
+void ISR_1_SetPending(void) { chargedBoard().interrupts.raise(IrqLine::Timer1); }
+void ISR_1_ClearPending(void) { chargedBoard().interrupts.clearPending(IrqLine::Timer1); }
