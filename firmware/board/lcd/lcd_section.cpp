@@ -1,8 +1,9 @@
-// Construction of the lcd section.
+// Construction of the LCD section.
 #include "lcd_section.h"
 
 namespace tarvik::board {
 
-LcdSection::LcdSection(Scheduler&, InterruptController&, BoardObserver&) {}
+LcdSection::LcdSection(Scheduler& scheduler, InterruptController&, BoardObserver& observer)
+    : model(scheduler, observer) {}
 
 }  // namespace tarvik::board
