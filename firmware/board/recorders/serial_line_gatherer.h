@@ -1,0 +1,57 @@
+// Serial bytes of one direction gathered into lines of text for the trace.
+//
+// A line ends with a line feed, after 64 bytes, or when the line has been idle for more than two
+// byte times after a byte: the next byte would then end more than three byte times (1.5625 ms
+// at 19200 bit/s) after the previous one. A scheduler event notices the silence, so a line is
+// printed even when nothing follows it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/board_observer.h"
+#include "core/scheduler.h"
+
+namespace tarvik::board {
+
+class SerialLineGatherer {
+ public:
+  static constexpr std::size_t kMaxLineBytes = 64;
+  // Three 10-bit frames at 19200 bit/s: a byte time of the one before plus two idle byte times.
+  static constexpr Nanoseconds kQuietLimit = 3 * 10 * kSecond / 19'200;
+
+  // Receives each finished line with the time of its first byte.
+  using Emit = std::function<void(Nanoseconds firstAt, std::string content)>;
+
+  SerialLineGatherer(Scheduler& scheduler, std::string eventName, Emit emit);
+  ~SerialLineGatherer();
+  SerialLineGatherer(const SerialLineGatherer&) = delete;
+  SerialLineGatherer& operator=(const SerialLineGatherer&) = delete;
+
+  // `at` is the end of the byte's stop bit.
+  void add(std::uint8_t byte, RxOutcome outcome, Nanoseconds at);
+  // Ends the current line, if any.
+  void flush();
+  // The time of the first byte of the line being gathered.
+  [[nodiscard]] std::optional<Nanoseconds> pendingSince() const;
+
+ private:
+  struct Byte {
+    std::uint8_t value;
+    RxOutcome outcome;
+  };
+  [[nodiscard]] std::string describe() const;
+
+  Scheduler& scheduler_;
+  Scheduler::Slot quietEvent_;
+  Emit emit_;
+  std::vector<Byte> bytes_;
+  Nanoseconds firstAt_ = 0;
+  Nanoseconds lastAt_ = 0;
+};
+
+}  // namespace tarvik::board

@@ -1,0 +1,81 @@
+// The run as a user sees it, one time-stamped line per change: settled LCD screens, pin levels,
+// serial lines sent and received, data frames decoded from what was sent, I2C transfers, and
+// notes (faults injected, models that gave up).
+//
+// Lines read in time order. Some are only known after the fact (a screen is printed once it has
+// settled, a serial line once it ends) and carry the time at which they happened, so every line
+// is held back until nothing earlier can still come; finish() releases the rest.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/board_observer.h"
+#include "core/scheduler.h"
+#include "frames/frame_decoder.h"
+#include "i2c_transfer_gatherer.h"
+#include "lcd_screen.h"
+#include "ordered_lines.h"
+#include "serial_line_gatherer.h"
+
+namespace tarvik::board {
+
+class TraceWriter final : public BoardObserver {
+ public:
+  // A screen is printed once the LCD has had no change for this long.
+  static constexpr Nanoseconds kLcdSettleTime = 2 * kMillisecond;
+
+  TraceWriter(std::ostream& out, Scheduler& scheduler, LcdScreenSource lcd);
+  ~TraceWriter() override;
+  TraceWriter(const TraceWriter&) = delete;
+  TraceWriter& operator=(const TraceWriter&) = delete;
+
+  void wireChanged(Wire wire, bool level, Nanoseconds at) override;
+  void lcdChanged(Nanoseconds at) override;
+  void uartSent(std::uint8_t byte, Nanoseconds at) override;
+  void uartReceived(std::uint8_t byte, RxOutcome outcome, Nanoseconds at) override;
+  void i2cStep(const I2cStep& step, Nanoseconds at) override;
+  void note(std::string_view what, Nanoseconds at) override;
+
+  // Prints whatever is still gathering (an unsettled screen, a serial line, an open transfer, a
+  // partial frame) and every line held back, then flushes the stream. `end`, the run's last
+  // instant, mirrors VcdWriter::finish; the trace has no closing line of its own.
+  void finish(Nanoseconds end);
+
+ private:
+  // A gatherer's output: each finished line becomes a trace line of `kind` (a literal).
+  std::function<void(Nanoseconds, std::string)> linesOfKind(std::string_view kind);
+  void add(Nanoseconds at, std::string_view kind, std::string_view content);
+  void showSettledScreen();
+  void addFrameEvents(Nanoseconds at);
+  // Writes the lines that no pending gathering can precede any more.
+  void release();
+
+  std::ostream& out_;
+  Scheduler& scheduler_;
+  LcdScreenSource lcd_;
+  OrderedLines lines_;
+
+  Scheduler::Slot lcdSettleEvent_;
+  std::optional<Nanoseconds> lcdChangedAt_;
+  // The trace starts from a dark display, as the LCD is at power-on.
+  LcdScreen shownScreen_;
+
+  std::array<std::optional<bool>, kWireCount> pinLevels_;
+
+  SerialLineGatherer sent_;
+  SerialLineGatherer received_;
+  frames::FrameDecoder frameDecoder_;
+  std::vector<frames::DecoderEvent> frameEvents_;
+  Nanoseconds lastSentAt_ = 0;
+
+  I2cTransferGatherer i2c_;
+};
+
+}  // namespace tarvik::board

@@ -1,0 +1,145 @@
+// Value change dump of the board's lines.
+#include "vcd_writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+
+namespace tarvik::board {
+namespace {
+
+// One printable identifier per line, in wires.h order; letters keep every VCD reader happy.
+char identifier(std::size_t wireIndex) { return static_cast<char>('A' + wireIndex); }
+
+std::unique_ptr<std::ofstream> openForWriting(const std::filesystem::path& path) {
+  auto file = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
+  if (!*file) {
+    throw std::runtime_error(
+        fmt::format("cannot create VCD file '{}': {}", path.string(), std::strerror(errno)));
+  }
+  return file;
+}
+
+}  // namespace
+
+VcdWriter::Levels VcdWriter::restLevels() {
+  Levels levels{};
+  for (const Wire high : {Wire::UartTx, Wire::UartRx, Wire::I2cScl, Wire::I2cSda, Wire::SW1, Wire::BP1, Wire::BP2}) {
+    levels[static_cast<std::size_t>(high)] = true;
+  }
+  return levels;
+}
+
+VcdWriter::VcdWriter(std::ostream& out, const Levels& initial)
+    : out_(out), outputName_("the VCD output"), written_(initial) {
+  writeHeader();
+}
+
+VcdWriter::VcdWriter(const std::filesystem::path& path, const Levels& initial)
+    : file_(openForWriting(path)), out_(*file_), outputName_(fmt::format("VCD file '{}'", path.string())),
+      written_(initial) {
+  writeHeader();
+}
+
+VcdWriter::~VcdWriter() {
+  if (finished_) {
+    return;
+  }
+  try {
+    flushUpTo(kNever);
+    out_.flush();
+  } catch (...) {
+    // A destructor must not throw; finish() is where write errors are reported.
+  }
+}
+
+void VcdWriter::writeHeader() {
+  out_ << "$version tarvik virtual board $end\n"
+       << "$timescale 1 ns $end\n"
+       << "$scope module board $end\n";
+  for (std::size_t i = 0; i < kWireCount; ++i) {
+    fmt::print(out_, "$var wire 1 {} {} $end\n", identifier(i), kWireNames[i]);
+  }
+  out_ << "$upscope $end\n"
+       << "$enddefinitions $end\n";
+}
+
+void VcdWriter::writeInitialDump() {
+  out_ << "#0\n$dumpvars\n";
+  for (std::size_t i = 0; i < kWireCount; ++i) {
+    fmt::print(out_, "{}{}\n", written_[i] ? '1' : '0', identifier(i));
+  }
+  out_ << "$end\n";
+  initialDumpWritten_ = true;
+  lastTimestamp_ = 0;
+}
+
+void VcdWriter::wireChanged(Wire wire, bool level, Nanoseconds at) {
+  if (at < 0 || at <= lastTimestamp_) {
+    throw std::logic_error(fmt::format("{} changed at {} ns, after the VCD was written up to {} ns",
+                                       wireName(wire), at, lastTimestamp_));
+  }
+  held_.push(Change{at, nextOrder_++, wire, level});
+  latestAnnounced_ = std::max(latestAnnounced_, at);
+  // Anything strictly before this is final: later announcements lie at or after the current
+  // time, which is at least latestAnnounced_ - kAnnounceAhead.
+  flushUpTo(latestAnnounced_ - kAnnounceAhead - 1);
+}
+
+void VcdWriter::flushUpTo(Nanoseconds horizon) {
+  while (!held_.empty() && held_.top().at <= horizon) {
+    const Nanoseconds at = held_.top().at;
+    // Within one instant only the last level of each line counts; a line that ends where it
+    // was is not a change.
+    Levels levels = written_;
+    while (!held_.empty() && held_.top().at == at) {
+      levels[static_cast<std::size_t>(held_.top().wire)] = held_.top().level;
+      held_.pop();
+    }
+    if (at == 0 && !initialDumpWritten_) {
+      // Levels announced as the run starts are where the lines begin, not changes.
+      written_ = levels;
+      continue;
+    }
+    bool stamped = false;
+    for (std::size_t i = 0; i < kWireCount; ++i) {
+      if (levels[i] == written_[i]) {
+        continue;
+      }
+      if (!stamped) {
+        writeTimestamp(at);
+        stamped = true;
+      }
+      fmt::print(out_, "{}{}\n", levels[i] ? '1' : '0', identifier(i));
+      written_[i] = levels[i];
+    }
+  }
+}
+
+void VcdWriter::writeTimestamp(Nanoseconds at) {
+  if (!initialDumpWritten_) {
+    writeInitialDump();
+  }
+  if (at > lastTimestamp_) {
+    fmt::print(out_, "#{}\n", at);
+    lastTimestamp_ = at;
+  }
+}
+
+void VcdWriter::finish(Nanoseconds end) {
+  flushUpTo(kNever);
+  if (!initialDumpWritten_) {
+    writeInitialDump();
+  }
+  writeTimestamp(end);
+  out_.flush();
+  finished_ = true;
+  if (!out_) {
+    throw std::runtime_error(fmt::format("writing {} failed", outputName_));
+  }
+}
+
+}  // namespace tarvik::board

@@ -1,0 +1,83 @@
+// A value change dump of the board's twelve one-bit lines, for waveform viewers and protocol
+// decoders (sigrok's uart and i2c decoders read it as it is).
+//
+// Timescale 1 ns, one `wire` variable per line in scope `board`, named as in wires.h. The header
+// holds no date or host detail, so the same run always gives the same bytes. Levels reported for
+// time 0 go into $dumpvars; after that, only real changes are written, in time order.
+//
+// Models announce serial and I2C edges ahead of time (a byte's bits when it starts), so changes
+// are held in a min-heap and written once no earlier change can come: every announcement lies at
+// most kAnnounceAhead after the current time, and never before it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "core/board_observer.h"
+
+namespace tarvik::board {
+
+class VcdWriter final : public BoardObserver {
+ public:
+  using Levels = std::array<bool, kWireCount>;
+  // How far ahead of the current time a model may announce an edge.
+  static constexpr Nanoseconds kAnnounceAhead = 50 * kMillisecond;
+
+  // The board at rest: serial and I2C lines idle high, push-buttons released (high), the contact
+  // SW1 closed (high), the sensor select Pin_7 and every output low.
+  [[nodiscard]] static Levels restLevels();
+
+  explicit VcdWriter(std::ostream& out, const Levels& initial = restLevels());
+  // Throws std::runtime_error naming the file if it cannot be created.
+  explicit VcdWriter(const std::filesystem::path& path, const Levels& initial = restLevels());
+  // Writes what is still held if finish() was not called.
+  ~VcdWriter() override;
+  VcdWriter(const VcdWriter&) = delete;
+  VcdWriter& operator=(const VcdWriter&) = delete;
+
+  [[nodiscard]] bool wantsWireEdges() const override { return true; }
+  // Throws std::logic_error if the change falls before a time already written: a model broke
+  // the announcement rule above.
+  void wireChanged(Wire wire, bool level, Nanoseconds at) override;
+
+  // Writes every held change and a last timestamp at `end`, so viewers show the run's full
+  // length. Throws std::runtime_error if the output could not be written.
+  void finish(Nanoseconds end);
+
+ private:
+  struct Change {
+    Nanoseconds at;
+    std::uint64_t order;  // keeps same-time changes in the order they were reported
+    Wire wire;
+    bool level;
+    bool operator>(const Change& other) const {
+      return at != other.at ? at > other.at : order > other.order;
+    }
+  };
+
+  void writeHeader();
+  void writeInitialDump();
+  // Writes every change at or before `horizon`.
+  void flushUpTo(Nanoseconds horizon);
+  void writeTimestamp(Nanoseconds at);
+
+  std::unique_ptr<std::ofstream> file_;
+  std::ostream& out_;
+  std::string outputName_;
+  std::priority_queue<Change, std::vector<Change>, std::greater<>> held_;
+  std::uint64_t nextOrder_ = 0;
+  Nanoseconds latestAnnounced_ = 0;
+  Levels written_;
+  bool initialDumpWritten_ = false;
+  Nanoseconds lastTimestamp_ = -1;
+  bool finished_ = false;
+};
+
+}  // namespace tarvik::board

@@ -1,0 +1,163 @@
+// The VCD writer: a deterministic header, initial levels, time order despite announcements made
+// ahead of time, no repeated levels, and clear errors.
+#include "vcd_writer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tarvik::board {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr const char* kHeader =
+    "$version tarvik virtual board $end\n"
+    "$timescale 1 ns $end\n"
+    "$scope module board $end\n"
+    "$var wire 1 A uart_tx $end\n"
+    "$var wire 1 B uart_rx $end\n"
+    "$var wire 1 C i2c_scl $end\n"
+    "$var wire 1 D i2c_sda $end\n"
+    "$var wire 1 E SW1 $end\n"
+    "$var wire 1 F Pin_7 $end\n"
+    "$var wire 1 G BP1 $end\n"
+    "$var wire 1 H BP2 $end\n"
+    "$var wire 1 I alim $end\n"
+    "$var wire 1 J CommandeDeclenchement $end\n"
+    "$var wire 1 K LED2 $end\n"
+    "$var wire 1 L LED3 $end\n"
+    "$upscope $end\n"
+    "$enddefinitions $end\n";
+
+// $dumpvars of the board at rest, identifiers A to L in wires.h order.
+constexpr const char* kRestDump =
+    "#0\n$dumpvars\n1A\n1B\n1C\n1D\n1E\n0F\n1G\n1H\n0I\n0J\n0K\n0L\n$end\n";
+
+std::string afterDump(const std::string& vcd) {
+  const auto end = vcd.find("$end\n", vcd.find("$dumpvars"));
+  return vcd.substr(end + 5);
+}
+
+TEST(VcdWriter, QuietRunIsHeaderRestLevelsAndEndTime) {
+  std::ostringstream out;
+  VcdWriter vcd(out);
+  vcd.finish(5 * kMillisecond);
+  EXPECT_EQ(out.str(), std::string(kHeader) + kRestDump + "#5000000\n");
+}
+
+TEST(VcdWriter, LevelsReportedAtTimeZeroAreTheInitialDump) {
+  std::ostringstream out;
+  VcdWriter vcd(out);
+  vcd.wireChanged(Wire::Pin_7, true, 0);
+  vcd.wireChanged(Wire::BP1, false, 0);
+  vcd.wireChanged(Wire::BP1, true, 0);  // the last report of an instant wins
+  vcd.wireChanged(Wire::LED2, true, 10);
+  vcd.finish(20);
+  EXPECT_THAT(out.str(), HasSubstr("$dumpvars\n1A\n1B\n1C\n1D\n1E\n1F\n1G\n1H\n0I\n0J\n0K\n0L\n$end\n"));
+  EXPECT_EQ(afterDump(out.str()), "#10\n1K\n#20\n");
+}
+
+TEST(VcdWriter, ChangesAnnouncedAheadAndOutOfOrderComeOutInTimeOrder) {
+  std::ostringstream out;
+  VcdWriter vcd(out);
+  // A serial byte's edges are announced when it starts; a pin changes meanwhile, earlier.
+  vcd.wireChanged(Wire::UartTx, false, 1000);
+  vcd.wireChanged(Wire::UartTx, true, 53083);
+  vcd.wireChanged(Wire::UartTx, false, 105166);
+  vcd.wireChanged(Wire::LED3, true, 2000);
+  vcd.wireChanged(Wire::I2cSda, false, 53083);  // same instant as a serial edge
+  vcd.wireChanged(Wire::UartTx, true, 600000);
+  vcd.wireChanged(Wire::alim, true, 500);
+  vcd.finish(700000);
+  EXPECT_EQ(afterDump(out.str()),
+            "#500\n1I\n"
+            "#1000\n0A\n"
+            "#2000\n1L\n"
+            "#53083\n1A\n0D\n"
+            "#105166\n0A\n"
+            "#600000\n1A\n"
+            "#700000\n");
+}
+
+TEST(VcdWriter, RepeatedLevelsAndZeroWidthGlitchesAreDropped) {
+  std::ostringstream out;
+  VcdWriter vcd(out);
+  vcd.wireChanged(Wire::BP2, true, 100);    // already high at rest
+  vcd.wireChanged(Wire::LED2, true, 200);
+  vcd.wireChanged(Wire::LED2, true, 300);   // no change
+  vcd.wireChanged(Wire::I2cScl, false, 400);
+  vcd.wireChanged(Wire::I2cScl, true, 400);  // back where it was within the instant
+  vcd.wireChanged(Wire::LED2, false, 500);
+  vcd.finish(500);
+  EXPECT_EQ(afterDump(out.str()), "#200\n1K\n#500\n0K\n");
+}
+
+TEST(VcdWriter, WritesAsItGoesOnceChangesAreOlderThanTheAnnouncementHorizon) {
+  std::ostringstream out;
+  VcdWriter vcd(out);
+  vcd.wireChanged(Wire::LED2, true, kMillisecond);
+  EXPECT_EQ(out.str(), kHeader) << "held while an earlier change may still come";
+  vcd.wireChanged(Wire::LED2, false, kMillisecond + VcdWriter::kAnnounceAhead + 1);
+  EXPECT_EQ(afterDump(out.str()), "#1000000\n1K\n");
+  vcd.finish(kSecond);
+  EXPECT_EQ(afterDump(out.str()), "#1000000\n1K\n#51000001\n0K\n#1000000000\n");
+}
+
+TEST(VcdWriter, ChangeBeforeWrittenTimeIsAnErrorNamingTheLine) {
+  std::ostringstream out;
+  VcdWriter vcd(out);
+  vcd.wireChanged(Wire::LED2, true, kMillisecond);
+  vcd.finish(2 * kMillisecond);
+  try {
+    vcd.wireChanged(Wire::BP1, false, kMillisecond);
+    FAIL() << "a change in the written past was accepted";
+  } catch (const std::logic_error& error) {
+    EXPECT_THAT(error.what(), HasSubstr("BP1"));
+    EXPECT_THAT(error.what(), HasSubstr("1000000 ns"));
+  }
+}
+
+class VcdFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("recorders_vcd_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  static std::string read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(VcdFile, UnwritablePathIsAnErrorNamingTheFile) {
+  const auto path = dir_ / "missing" / "run.vcd";
+  try {
+    VcdWriter vcd(path);
+    FAIL() << "opened " << path;
+  } catch (const std::runtime_error& error) {
+    EXPECT_THAT(error.what(), HasSubstr(path.string()));
+  }
+}
+
+TEST_F(VcdFile, DestructionWithoutFinishKeepsEveryChange) {
+  const auto path = dir_ / "run.vcd";
+  {
+    VcdWriter vcd(path);
+    vcd.wireChanged(Wire::LED3, true, 42);
+  }
+  EXPECT_EQ(read(path), std::string(kHeader) + kRestDump + "#42\n1L\n");
+}
+
+}  // namespace
+}  // namespace tarvik::board
