@@ -1,16 +1,11 @@
-// Placeholder entry until the runner lands: runs the image for one virtual second.
-#include "core/virtual_board.h"
+// The process entry of every image on the host: the runner owns main, and the image's own main
+// (renamed at build time) runs inside it on the virtual board.
+#include "image_variables.h"
+#include "run.h"
 
 int tarvik_image_main(void);
 
-int main() {
-  tarvik::board::VirtualBoard board;
-  tarvik::board::installBoard(&board);
-  const auto end = board.scheduler.addEvent("end of run", [&board] { board.processor.requestStop(); });
-  board.scheduler.schedule(end, tarvik::board::kSecond);
-  try {
-    tarvik_image_main();
-  } catch (const tarvik::board::RunEnded&) {
-  }
-  return 0;
+int main(int argc, char** argv) {
+  return tarvik::runner::runnerMain(argc, argv,
+                                    tarvik::runner::ImageEntry{tarvik_image_main, tarvik::board::imageVariables()});
 }

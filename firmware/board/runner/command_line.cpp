@@ -1,0 +1,61 @@
+// Command-line parsing with CLI11; durations are read by the scenario language's own rules.
+#include "command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "duration.h"
+
+namespace tarvik::runner {
+
+std::variant<RunOptions, int> parseCommandLine(std::string_view program, int argc, const char* const* argv,
+                                               std::ostream& out, std::ostream& err) {
+  CLI::App app{fmt::format("Runs the {} firmware image on the virtual board.", program), std::string(program)};
+  RunOptions options;
+  std::string runFor;
+  std::uint64_t jitterSeed = 0;
+
+  // A missing scenario file is reported when the scenario is read, like any scenario mistake.
+  app.add_option("--scenario", options.scenario, "Scenario to run, one step per line")->type_name("FILE");
+  app.add_option("--for", runFor,
+                 fmt::format("Virtual time to run (250us, 500ms, 10s, 2min, 1h); with a scenario the run ends "
+                             "with it or at this time, whichever comes first; with neither, {}",
+                             formatDuration(kDefaultRunLength)))
+      ->type_name("DURATION");
+  app.add_option("--set", options.settings,
+                 "An input's value at time 0, named as in the scenario's set step: SW1=0, Pin_7=1, "
+                 "lm335=25, battery=3.7, ds1621=21.5")
+      ->type_name("NAME=VALUE")
+      ->allow_extra_args(false);
+  app.add_option("--serial-out", options.serialOut, "Write every byte the UART sends, raw")->type_name("FILE");
+  app.add_option("--vcd", options.vcd, "Write a value change dump of the board's lines")->type_name("FILE");
+  app.add_flag("--trace", options.trace, "Print what changes, time-stamped, on standard output");
+  app.add_option("--lcd-picture", options.lcdPicture, "Write the LCD as a PNG picture at the end")->type_name("FILE");
+  auto* jitter = app.add_option("--jitter", jitterSeed,
+                                "Vary the processor's operation costs from this seed (replayed exactly)")
+                     ->type_name("SEED");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return static_cast<int>(kPassed);
+  } catch (const CLI::ParseError& error) {
+    err << fmt::format("{}: {}\nRun with --help for the options.\n", program, error.what());
+    return static_cast<int>(kBadUsage);
+  }
+  if (!runFor.empty()) {
+    auto parsed = parseDuration(runFor);
+    if (auto* message = std::get_if<std::string>(&parsed)) {
+      err << fmt::format("{}: --for: {}\n", program, *message);
+      return static_cast<int>(kBadUsage);
+    }
+    options.runFor = std::get<board::Nanoseconds>(parsed);
+  }
+  if (jitter->count() > 0) {
+    options.jitterSeed = jitterSeed;
+  }
+  return options;
+}
+
+}  // namespace tarvik::runner

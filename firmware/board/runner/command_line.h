@@ -1,0 +1,19 @@
+// The command line every image executable takes:
+//   IMAGE [--scenario FILE] [--for DURATION] [--set NAME=VALUE]... [--serial-out FILE]
+//         [--vcd FILE] [--trace] [--lcd-picture FILE] [--jitter SEED]
+#pragma once
+
+#include <ostream>
+#include <string_view>
+#include <variant>
+
+#include "run_options.h"
+
+namespace tarvik::runner {
+
+// The options, or the exit status to leave with at once (help printed, or bad usage explained
+// on `err`).
+std::variant<RunOptions, int> parseCommandLine(std::string_view program, int argc, const char* const* argv,
+                                               std::ostream& out, std::ostream& err);
+
+}  // namespace tarvik::runner

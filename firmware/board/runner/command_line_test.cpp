@@ -1,0 +1,80 @@
+// The image command line: each option read into the run's options, and refusals as bad usage.
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace tarvik::runner {
+namespace {
+
+struct Parsed {
+  std::variant<RunOptions, int> result;
+  std::string out;
+  std::string err;
+};
+
+Parsed parse(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "fw_test");
+  std::ostringstream out;
+  std::ostringstream err;
+  auto result = parseCommandLine("fw_test", static_cast<int>(arguments.size()), arguments.data(), out, err);
+  return Parsed{std::move(result), out.str(), err.str()};
+}
+
+TEST(CommandLine, ReadsEveryOption) {
+  const std::string scenario = __FILE__;  // any existing file
+  const Parsed parsed = parse({"--scenario", scenario.c_str(), "--for", "2min", "--set", "SW1=0", "--set",
+                               "lm335=25", "--serial-out", "s.bin", "--vcd", "l.vcd", "--trace", "--lcd-picture",
+                               "p.png", "--jitter", "18446744073709551615"});
+  ASSERT_TRUE(std::holds_alternative<RunOptions>(parsed.result)) << parsed.err;
+  const auto& options = std::get<RunOptions>(parsed.result);
+  EXPECT_EQ(options.scenario, scenario);
+  EXPECT_EQ(options.runFor, 120 * board::kSecond);
+  EXPECT_EQ(options.settings, (std::vector<std::string>{"SW1=0", "lm335=25"}));
+  EXPECT_EQ(options.serialOut, "s.bin");
+  EXPECT_EQ(options.vcd, "l.vcd");
+  EXPECT_TRUE(options.trace);
+  EXPECT_EQ(options.lcdPicture, "p.png");
+  EXPECT_EQ(options.jitterSeed, 18446744073709551615ULL);
+}
+
+TEST(CommandLine, LeavesWhatIsNotGivenUnset) {
+  const Parsed parsed = parse({});
+  ASSERT_TRUE(std::holds_alternative<RunOptions>(parsed.result));
+  const auto& options = std::get<RunOptions>(parsed.result);
+  EXPECT_FALSE(options.scenario || options.runFor || options.jitterSeed || options.trace);
+}
+
+TEST(CommandLine, RefusesBadUsageNamingIt) {
+  const struct {
+    std::vector<const char*> arguments;
+    const char* mentions;
+  } cases[] = {
+      {{"--for", "10"}, "--for: bad duration '10'"},
+      {{"--jitter", "seven"}, "--jitter"},
+      {{"--colour"}, "--colour"},
+      {{"extra"}, "extra"},
+      {{"--scenario"}, "--scenario"},
+  };
+  for (const auto& c : cases) {
+    const Parsed parsed = parse(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<int>(parsed.result)) << c.mentions;
+    EXPECT_EQ(std::get<int>(parsed.result), kBadUsage);
+    EXPECT_NE(parsed.err.find(c.mentions), std::string::npos) << parsed.err;
+  }
+}
+
+TEST(CommandLine, HelpListsTheOptionsAndSucceeds) {
+  const Parsed parsed = parse({"--help"});
+  ASSERT_TRUE(std::holds_alternative<int>(parsed.result));
+  EXPECT_EQ(std::get<int>(parsed.result), kPassed);
+  for (const char* option : {"--scenario", "--for", "--set", "--serial-out", "--vcd", "--trace", "--lcd-picture",
+                             "--jitter"}) {
+    EXPECT_NE(parsed.out.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
+}  // namespace tarvik::runner

@@ -1,0 +1,175 @@
+// The run: inputs checked, board built and observed, image started, outputs finished.
+#include "run.h"
+
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "command_line.h"
+#include "core/virtual_board.h"
+#include "duration.h"
+#include "lcd/lcd_picture.h"
+#include "recorders/hd44780_screen.h"
+#include "recorders/trace_writer.h"
+#include "recorders/vcd_writer.h"
+#include "scenario_engine.h"
+#include "scenario_parser.h"
+#include "serial_capture.h"
+#include "serial_output.h"
+#include "variable_check.h"
+
+namespace tarvik::runner {
+namespace {
+
+// What the run reads before the board exists; any mistake here is bad usage.
+struct Inputs {
+  Scenario scenario;
+  Scenario settings;
+};
+
+Inputs readInputs(const RunOptions& options, const ImageEntry& image) {
+  Inputs inputs;
+  for (const std::string& setting : options.settings) {
+    inputs.settings.push_back(parseSetting(setting));
+  }
+  if (options.scenario) {
+    inputs.scenario = loadScenario(*options.scenario);
+    checkScenarioVariables(inputs.scenario, image.variables);
+  }
+  return inputs;
+}
+
+// The files the run writes as it goes; opened before it starts so that a bad path costs nothing.
+struct Recorders {
+  std::ofstream serialFile;
+  std::unique_ptr<SerialOutput> serial;
+  std::unique_ptr<board::VcdWriter> vcd;
+  std::unique_ptr<board::TraceWriter> trace;
+};
+
+void openRecorders(const RunOptions& options, board::VirtualBoard& board, std::ostream& out, Recorders& recorders) {
+  if (options.serialOut) {
+    recorders.serialFile.open(*options.serialOut, std::ios::binary | std::ios::trunc);
+    if (!recorders.serialFile) {
+      throw std::runtime_error(fmt::format("--serial-out: cannot create '{}'", options.serialOut->string()));
+    }
+    recorders.serial = std::make_unique<SerialOutput>(recorders.serialFile);
+    board.observers.attach(recorders.serial.get());
+  }
+  if (options.vcd) {
+    recorders.vcd = std::make_unique<board::VcdWriter>(*options.vcd);
+    board.observers.attach(recorders.vcd.get());
+  }
+  if (options.trace) {
+    recorders.trace = std::make_unique<board::TraceWriter>(out, board.scheduler, board::screenOf(board.lcd.model));
+    board.observers.attach(recorders.trace.get());
+  }
+}
+
+void finishRecorders(const RunOptions& options, board::VirtualBoard& board, Recorders& recorders) {
+  const board::Nanoseconds end = board.now();
+  if (recorders.vcd) {
+    recorders.vcd->finish(end);
+  }
+  if (recorders.trace) {
+    recorders.trace->finish(end);
+  }
+  if (recorders.serial) {
+    recorders.serialFile.close();
+    if (!recorders.serialFile) {
+      throw std::runtime_error(fmt::format("--serial-out: cannot write '{}'", options.serialOut->string()));
+    }
+  }
+  if (options.lcdPicture) {
+    board::writeLcdPicture(board.lcd.model, *options.lcdPicture);
+  }
+}
+
+// Runs the image until the run is stopped. An image whose main returns leaves the board running
+// with nothing but its interrupts, until the scenario or the time is over.
+void runFirmware(board::VirtualBoard& board, int (*imageMain)()) {
+  if (board.processor.stopRequested()) {
+    return;
+  }
+  try {
+    imageMain();
+    board.processor.waitFor([] { return false; });
+  } catch (const board::RunEnded&) {
+  }
+}
+
+struct BoardInstallation {
+  explicit BoardInstallation(board::VirtualBoard& board) { board::installBoard(&board); }
+  ~BoardInstallation() { board::installBoard(nullptr); }
+  BoardInstallation(const BoardInstallation&) = delete;
+  BoardInstallation& operator=(const BoardInstallation&) = delete;
+};
+
+}  // namespace
+
+int runImage(const RunOptions& options, const ImageEntry& image, std::ostream& out, std::ostream& err) {
+  Inputs inputs;
+  try {
+    inputs = readInputs(options, image);
+  } catch (const ScenarioError& error) {
+    err << error.what() << '\n';
+    return kBadUsage;
+  }
+
+  board::VirtualBoard board;
+  BoardInstallation installation(board);
+  if (options.jitterSeed) {
+    board.processor.setJitterSeed(*options.jitterSeed);
+  }
+  SerialCapture capture;
+  ScenarioEngine engine(board, capture, image.variables);
+  board.observers.attach(&capture);
+  board.observers.attach(&engine);
+  Recorders recorders;
+  try {
+    openRecorders(options, board, out, recorders);
+  } catch (const std::exception& error) {
+    err << error.what() << '\n';
+    return kBadUsage;
+  }
+
+  board.pins.announce();
+  board.uart.model.announceLines();
+  board.i2c.master.announceLines();
+  for (const Step& setting : inputs.settings) {
+    engine.applyNow(setting);
+  }
+  const auto endOfRun = board.scheduler.addEvent("end of run", [&board] { board.processor.requestStop(); });
+  if (options.runFor || !options.scenario) {
+    board.scheduler.schedule(endOfRun, options.runFor.value_or(kDefaultRunLength));
+  }
+  if (options.scenario && !engine.failure()) {
+    engine.start(std::move(inputs.scenario));
+  }
+
+  try {
+    runFirmware(board, image.main);
+    finishRecorders(options, board, recorders);
+  } catch (const std::exception& error) {
+    err << fmt::format("the run stopped at {}: {}\n", formatInstant(board.now()), error.what());
+    return kFailed;
+  }
+  if (engine.failure()) {
+    err << *engine.failure() << '\n';
+    return kFailed;
+  }
+  return kPassed;
+}
+
+int runnerMain(int argc, const char* const* argv, const ImageEntry& image) {
+  const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "image";
+  auto parsed = parseCommandLine(program, argc, argv, std::cout, std::cerr);
+  if (const int* status = std::get_if<int>(&parsed)) {
+    return *status;
+  }
+  return runImage(std::get<RunOptions>(parsed), image, std::cout, std::cerr);
+}
+
+}  // namespace tarvik::runner

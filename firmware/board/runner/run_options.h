@@ -1,0 +1,35 @@
+// What one run of an image is asked to do, as the command line gives it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/virtual_time.h"
+
+namespace tarvik::runner {
+
+// How long a run lasts with neither a scenario nor --for.
+inline constexpr board::Nanoseconds kDefaultRunLength = 10 * board::kSecond;
+
+struct RunOptions {
+  std::optional<std::filesystem::path> scenario;
+  std::optional<board::Nanoseconds> runFor;
+  std::vector<std::string> settings;  // NAME=VALUE, as given to --set
+  std::optional<std::filesystem::path> serialOut;
+  std::optional<std::filesystem::path> vcd;
+  bool trace = false;
+  std::optional<std::filesystem::path> lcdPicture;
+  std::optional<std::uint64_t> jitterSeed;
+};
+
+// The process's exit status.
+enum ExitStatus : int {
+  kPassed = 0,         // the run ended and every expectation held
+  kFailed = 1,         // an expectation failed or a wait timed out
+  kBadUsage = 2,       // bad command line, or a scenario that does not parse
+};
+
+}  // namespace tarvik::runner

@@ -1,0 +1,72 @@
+// Runs a scenario as an agent of the board: it has its own event slot on the clock, runs steps
+// until one must wait, and is resumed through that slot when the wait may be over. Conditions
+// are never checked inside a model's notification; the notification only brings the resume
+// forward to the current instant. When the scenario is over, or a step failed, it stops the run.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/virtual_board.h"
+#include "image_variables.h"
+#include "scenario_steps.h"
+#include "serial_capture.h"
+
+namespace tarvik::runner {
+
+class ScenarioEngine final : public board::BoardObserver {
+ public:
+  ScenarioEngine(board::VirtualBoard& board, SerialCapture& serial, std::span<const board::ImageVariable> variables);
+
+  // Runs the steps in order from the first; those before the first wait run before this returns.
+  void start(Scenario scenario);
+  // Runs a step that does not wait, now (the command line's settings).
+  void applyNow(const Step& step);
+
+  [[nodiscard]] bool finished() const { return finished_; }
+  // "file:line: step: what was there instead", once a step has failed.
+  [[nodiscard]] const std::optional<std::string>& failure() const { return failure_; }
+
+  void wireChanged(board::Wire wire, bool level, board::Nanoseconds at) override;
+  void lcdChanged(board::Nanoseconds at) override;
+  void uartSent(std::uint8_t byte, board::Nanoseconds at) override;
+
+ private:
+  enum class Wakes : std::uint8_t { Never, OnPins, OnLcd, OnSerial };
+
+  struct Waiting {
+    Wakes wakes = Wakes::Never;
+    std::function<bool()> ready;  // empty for a plain delay
+    board::Nanoseconds deadline = 0;
+    board::Nanoseconds timeout = 0;
+    std::function<std::string()> whatIsThere;  // for the timeout message; empty: no timeout failure
+    std::function<void()> then;
+  };
+
+  // Runs steps until one waits, fails or the scenario ends.
+  void runSteps();
+  void resume();
+  // Performs one step; returns the wait it starts, if any.
+  std::optional<Waiting> perform(const Step& step);
+  void act(const StepAction& action);
+  void check(const Step& step);
+  std::optional<Waiting> startWait(const StepAction& action);
+  void wake(Wakes cause, board::Nanoseconds at);
+  void fail(const Step& step, const std::string& detail);
+  void end();
+  [[nodiscard]] board::Nanoseconds after(board::Nanoseconds duration) const;
+
+  board::VirtualBoard& board_;
+  SerialCapture& serial_;
+  std::span<const board::ImageVariable> variables_;
+  board::Scheduler::Slot slot_;
+  Scenario scenario_;
+  std::size_t next_ = 0;
+  std::optional<Waiting> waiting_;
+  bool finished_ = false;
+  std::optional<std::string> failure_;
+};
+
+}  // namespace tarvik::runner

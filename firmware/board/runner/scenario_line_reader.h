@@ -1,0 +1,216 @@
+// Reads the words and texts of one scenario line, left to right, as the grammar asks for them:
+// pins, levels, durations, numbers, texts. Every complaint names the line's origin and what was
+// expected there.
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <fmt/format.h>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "duration.h"
+#include "scenario_parser.h"
+#include "scenario_steps.h"
+#include "scenario_tokens.h"
+#include "text_escapes.h"
+
+namespace tarvik::runner {
+
+inline constexpr int kLcdColumns = 16;
+
+// Which pins a step may name.
+enum class PinUse : std::uint8_t { Input, PushButton, Any };
+
+struct NamedPin {
+  std::string_view name;
+  Wire wire;
+  PinUse use;
+};
+
+inline constexpr NamedPin kPins[] = {
+    {"SW1", Wire::SW1, PinUse::PushButton},
+    {"BP1", Wire::BP1, PinUse::PushButton},
+    {"BP2", Wire::BP2, PinUse::PushButton},
+    {"Pin_7", Wire::Pin_7, PinUse::Input},
+    {"alim", Wire::alim, PinUse::Any},
+    {"CommandeDeclenchement", Wire::CommandeDeclenchement, PinUse::Any},
+    {"LED2", Wire::LED2, PinUse::Any},
+    {"LED3", Wire::LED3, PinUse::Any},
+};
+
+inline std::string pinChoices(PinUse use) {
+  std::string names;
+  for (const NamedPin& pin : kPins) {
+    const bool allowed = use == PinUse::Any || pin.use == PinUse::PushButton ||
+                         (use == PinUse::Input && pin.use == PinUse::Input);
+    if (allowed) {
+      names += names.empty() ? "" : ", ";
+      names += pin.name;
+    }
+  }
+  return names;
+}
+
+// One line's tokens, consumed in order; the step's origin goes into every error.
+class LineReader {
+ public:
+  LineReader(std::vector<Token> tokens, StepOrigin origin) : tokens_(std::move(tokens)), origin_(std::move(origin)) {}
+
+  [[noreturn]] void fail(std::string_view message) const {
+    throw ScenarioError(fmt::format("{}: {}", origin_.where, message));
+  }
+
+  bool atEnd() const { return next_ >= tokens_.size(); }
+  bool nextIsText() const { return !atEnd() && tokens_[next_].quoted; }
+
+  // A bare word; `what` names it in the message when it is missing.
+  std::string word(std::string_view what) {
+    if (atEnd()) {
+      fail(fmt::format("'{}' is missing {}", written(), what));
+    }
+    const Token& token = tokens_[next_];
+    if (token.quoted) {
+      fail(fmt::format("expected {} after '{}', found the text \"{}\"", what, written(), token.text));
+    }
+    ++next_;
+    return token.text;
+  }
+
+  std::string text(TextUse use, std::string_view what) {
+    if (atEnd()) {
+      fail(fmt::format("'{}' is missing {} in double quotes", written(), what));
+    }
+    const Token& token = tokens_[next_];
+    if (!token.quoted) {
+      fail(fmt::format("expected {} in double quotes after '{}', found '{}'", what, written(), token.text));
+    }
+    ++next_;
+    try {
+      return decodeText(token.text, use);
+    } catch (const TextError& error) {
+      fail(error.what());
+    }
+  }
+
+  // A file name, quoted or not.
+  std::string path(std::string_view what) {
+    if (nextIsText()) {
+      return text(TextUse::Bytes, what);
+    }
+    return word(what);
+  }
+
+  Wire pin(PinUse use) {
+    const std::string name = word("a pin name");
+    for (const NamedPin& pin : kPins) {
+      if (pin.name != name) {
+        continue;
+      }
+      const bool allowed = use == PinUse::Any || pin.use == PinUse::PushButton ||
+                           (use == PinUse::Input && pin.use == PinUse::Input);
+      if (!allowed) {
+        fail(fmt::format("pin '{}' cannot be used here: use {}", name, pinChoices(use)));
+      }
+      return pin.wire;
+    }
+    fail(fmt::format("unknown pin '{}': use {}", name, pinChoices(use)));
+  }
+
+  bool level() {
+    const std::string text = word("a level (0 or 1)");
+    if (text != "0" && text != "1") {
+      fail(fmt::format("bad level '{}': use 0 or 1", text));
+    }
+    return text == "1";
+  }
+
+  bool onOff() {
+    const std::string text = word("on or off");
+    if (text != "on" && text != "off") {
+      fail(fmt::format("bad value '{}': use on or off", text));
+    }
+    return text == "on";
+  }
+
+  Nanoseconds duration() {
+    const std::string text = word("a duration");
+    auto parsed = parseDuration(text);
+    if (auto* message = std::get_if<std::string>(&parsed)) {
+      fail(*message);
+    }
+    return std::get<Nanoseconds>(parsed);
+  }
+
+  // `timeout D` at the end of a waiting step.
+  Nanoseconds optionalTimeout() {
+    if (atEnd()) {
+      return kDefaultTimeout;
+    }
+    const std::string keyword = word("'timeout'");
+    if (keyword != "timeout") {
+      fail(fmt::format("unexpected '{}' after the step: only 'timeout DURATION' may follow", keyword));
+    }
+    return duration();
+  }
+
+  double real(std::string_view what) {
+    const std::string text = word(what);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
+      fail(fmt::format("bad {} '{}': write a decimal number such as 21.5", what, text));
+    }
+    return value;
+  }
+
+  int integer(std::string_view what, int low, int high) {
+    const std::string text = word(what);
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
+      fail(fmt::format("bad {} '{}': write a whole number from {} to {}", what, text, low, high));
+    }
+    return value;
+  }
+
+  int lcdRow() { return integer("LCD row", 0, 1); }
+
+  std::string lcdText() {
+    std::string codes = text(TextUse::LcdCodes, "the LCD text");
+    if (codes.size() > kLcdColumns) {
+      fail(fmt::format("LCD text {} is {} characters long; a row shows {}",
+                       quoteLcdCodes({reinterpret_cast<const std::uint8_t*>(codes.data()), codes.size()}),
+                       codes.size(), kLcdColumns));
+    }
+    return codes;
+  }
+
+  void done() const {
+    if (!atEnd()) {
+      const Token& token = tokens_[next_];
+      fail(fmt::format("unexpected {} after the step",
+                       token.quoted ? fmt::format("text \"{}\"", token.text) : fmt::format("'{}'", token.text)));
+    }
+  }
+
+  const StepOrigin& origin() const { return origin_; }
+
+ private:
+  // The tokens read so far, as the user wrote them.
+  std::string written() const {
+    std::string out;
+    for (std::size_t i = 0; i < next_; ++i) {
+      out += i == 0 ? "" : " ";
+      out += tokens_[i].quoted ? fmt::format("\"{}\"", tokens_[i].text) : tokens_[i].text;
+    }
+    return out;
+  }
+
+  std::vector<Token> tokens_;
+  std::size_t next_ = 0;
+  StepOrigin origin_;
+};
+
+}  // namespace tarvik::runner

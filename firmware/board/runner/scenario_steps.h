@@ -1,0 +1,160 @@
+// The steps of a scenario as the parser hands them to the engine: one small struct per kind of
+// step, already checked, with the file and line they came from so that failures can point there.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/virtual_time.h"
+#include "core/wires.h"
+
+namespace tarvik::runner {
+
+using board::Nanoseconds;
+using board::Wire;
+
+inline constexpr Nanoseconds kDefaultTimeout = 10 * board::kSecond;
+
+enum class Sensor : std::uint8_t { Lm335, Battery, Ds1621 };
+enum class Converter : std::uint8_t { AdcSar1, AdcSarBat };
+
+struct SetPin {
+  Wire pin;
+  bool level;
+  friend bool operator==(const SetPin&, const SetPin&) = default;
+};
+// Pressed reads 0; with a duration the button is released again after it, the scenario waiting.
+struct Press {
+  Wire pin;
+  std::optional<Nanoseconds> holdFor;
+  friend bool operator==(const Press&, const Press&) = default;
+};
+struct Release {
+  Wire pin;
+  friend bool operator==(const Release&, const Release&) = default;
+};
+struct SetSensor {
+  Sensor sensor;
+  double value;  // degrees Celsius or volts
+  friend bool operator==(const SetSensor&, const SetSensor&) = default;
+};
+// No count gives the converter back to its sensor.
+struct SetAdc {
+  Converter converter;
+  std::optional<int> count;
+  friend bool operator==(const SetAdc&, const SetAdc&) = default;
+};
+struct Ds1621Absent {
+  friend bool operator==(const Ds1621Absent&, const Ds1621Absent&) = default;
+};
+struct Ds1621Present {
+  friend bool operator==(const Ds1621Present&, const Ds1621Present&) = default;
+};
+struct Ds1621Nack {
+  int byte;
+  friend bool operator==(const Ds1621Nack&, const Ds1621Nack&) = default;
+};
+struct Ds1621Stuck {
+  friend bool operator==(const Ds1621Stuck&, const Ds1621Stuck&) = default;
+};
+struct LcdStuckBusy {
+  bool on;
+  friend bool operator==(const LcdStuckBusy&, const LcdStuckBusy&) = default;
+};
+struct I2cHeldLow {
+  bool on;
+  friend bool operator==(const I2cHeldLow&, const I2cHeldLow&) = default;
+};
+struct Send {
+  std::string bytes;
+  friend bool operator==(const Send&, const Send&) = default;
+};
+struct SendError {
+  friend bool operator==(const SendError&, const SendError&) = default;
+};
+struct Wait {
+  Nanoseconds duration;
+  friend bool operator==(const Wait&, const Wait&) = default;
+};
+struct WaitSerial {
+  std::string bytes;
+  Nanoseconds timeout;
+  friend bool operator==(const WaitSerial&, const WaitSerial&) = default;
+};
+struct WaitLcd {
+  int row;
+  std::string codes;
+  Nanoseconds timeout;
+  friend bool operator==(const WaitLcd&, const WaitLcd&) = default;
+};
+struct WaitPin {
+  Wire pin;
+  bool level;
+  Nanoseconds timeout;
+  friend bool operator==(const WaitPin&, const WaitPin&) = default;
+};
+struct ExpectLcd {
+  int row;
+  std::string codes;  // at most 16; padded with spaces when compared
+  friend bool operator==(const ExpectLcd&, const ExpectLcd&) = default;
+};
+struct ExpectDisplay {
+  bool on;
+  friend bool operator==(const ExpectDisplay&, const ExpectDisplay&) = default;
+};
+struct ExpectPin {
+  Wire pin;
+  bool level;
+  friend bool operator==(const ExpectPin&, const ExpectPin&) = default;
+};
+struct ExpectSerial {
+  std::string bytes;
+  friend bool operator==(const ExpectSerial&, const ExpectSerial&) = default;
+};
+struct ExpectFrames {
+  int count;
+  friend bool operator==(const ExpectFrames&, const ExpectFrames&) = default;
+};
+// The value is checked against the variable's type once the image is known.
+struct ExpectVar {
+  std::string name;
+  struct Number {
+    std::string text;
+    friend bool operator==(const Number&, const Number&) = default;
+  };
+  struct Text {
+    std::string bytes;
+    friend bool operator==(const Text&, const Text&) = default;
+  };
+  std::variant<Number, Text> value;
+  friend bool operator==(const ExpectVar&, const ExpectVar&) = default;
+};
+struct Picture {
+  std::filesystem::path file;
+  friend bool operator==(const Picture&, const Picture&) = default;
+};
+
+using StepAction =
+    std::variant<SetPin, Press, Release, SetSensor, SetAdc, Ds1621Absent, Ds1621Present, Ds1621Nack,
+                 Ds1621Stuck, LcdStuckBusy, I2cHeldLow, Send, SendError, Wait, WaitSerial, WaitLcd, WaitPin,
+                 ExpectLcd, ExpectDisplay, ExpectPin, ExpectSerial, ExpectFrames, ExpectVar, Picture>;
+
+// Where a step came from: "file:line", or the command-line option that gave it.
+struct StepOrigin {
+  std::string where;
+  std::string source;  // the step as written, without its comment
+  friend bool operator==(const StepOrigin&, const StepOrigin&) = default;
+};
+
+struct Step {
+  StepOrigin origin;
+  StepAction action;
+  friend bool operator==(const Step&, const Step&) = default;
+};
+
+using Scenario = std::vector<Step>;
+
+}  // namespace tarvik::runner

@@ -1,0 +1,69 @@
+// Each acting step reaches its model on the board, at time 0 before any image runs.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/virtual_board.h"
+#include "scenario_engine.h"
+#include "scenario_parser.h"
+
+namespace tarvik::runner {
+namespace {
+
+struct NoteRecorder final : board::BoardObserver {
+  void note(std::string_view what, board::Nanoseconds /*at*/) override { notes.emplace_back(what); }
+  bool saw(std::string_view text) const {
+    for (const auto& n : notes) {
+      if (n.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> notes;
+};
+
+struct StepCase {
+  const char* steps;
+  std::function<bool(board::VirtualBoard&, const NoteRecorder&)> reached;
+};
+
+TEST(StepActions, EachStepReachesItsModel) {
+  const StepCase cases[] = {
+      {"set SW1 0", [](auto& b, auto&) { return !b.pins.level(board::Wire::SW1); }},
+      {"set Pin_7 1", [](auto& b, auto&) { return b.pins.level(board::Wire::Pin_7); }},
+      {"press BP1", [](auto& b, auto&) { return !b.pins.level(board::Wire::BP1); }},
+      {"set BP2 0\nrelease BP2", [](auto& b, auto&) { return b.pins.level(board::Wire::BP2); }},
+      {"set lm335 -10.5", [](auto& b, auto&) { return b.analog.lm335.celsius() == -10.5; }},
+      {"set battery 4.2", [](auto& b, auto&) { return b.analog.battery.volts() == 4.2; }},
+      {"set adc ADC_SAR_1 512", [](auto& b, auto&) { return b.analog.adcSar1.forcedCount() == 512; }},
+      {"set adc ADC_SAR_BAT 7\nset adc ADC_SAR_BAT auto",
+       [](auto& b, auto&) { return !b.analog.adcSarBat.forcedCount() && !b.analog.adcSar1.forcedCount(); }},
+      {"set ds1621 21.5", [](auto& b, auto&) { return b.i2c.ds1621.celsius() == 21.5; }},
+      {"ds1621 absent", [](auto&, auto& n) { return n.saw("ds1621 absent"); }},
+      {"ds1621 nack 2", [](auto&, auto& n) { return n.saw("does not acknowledge byte 2"); }},
+      {"ds1621 stuck", [](auto&, auto& n) { return n.saw("conversion stuck"); }},
+      {"ds1621 stuck\nds1621 absent\nds1621 present",
+       [](auto&, auto& n) { return n.saw("ds1621 present") && n.saw("conversions complete again"); }},
+      {"lcd stuck-busy on", [](auto& b, auto&) { return b.lcd.model.stuckBusy(); }},
+      {"lcd stuck-busy on\nlcd stuck-busy off", [](auto& b, auto&) { return !b.lcd.model.stuckBusy(); }},
+      {"i2c held-low on", [](auto& b, auto&) { return b.i2c.master.busHeldLow(); }},
+      {"send \"abc\"", [](auto& b, auto&) { return b.uart.model.rxArriving() == 3; }},
+      {"send-error", [](auto& b, auto&) { return b.uart.model.rxArriving() == 1; }},
+  };
+  for (const auto& c : cases) {
+    board::ScopedBoard board;
+    SerialCapture capture;
+    NoteRecorder notes;
+    board->observers.attach(&notes);
+    ScenarioEngine engine(*board, capture, {});
+    engine.start(parseScenario(c.steps, "s.scn"));
+    EXPECT_TRUE(engine.finished()) << c.steps;
+    EXPECT_FALSE(engine.failure()) << engine.failure().value_or("");
+    EXPECT_EQ(board->now(), 0) << c.steps;
+    EXPECT_TRUE(c.reached(*board, notes)) << c.steps;
+  }
+}
+
+}  // namespace
+}  // namespace tarvik::runner
