@@ -1,0 +1,178 @@
+// The operations every chart block shares: lifecycle, gateway, observer reporting and the echo.
+#include "chart_block.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "block_library.h"
+#include "chart_error.h"
+#include "host_calls.h"
+
+namespace tarvik::chart {
+
+ChartBlock::ChartBlock(Block& block, BlockLibrary& library, const ChartDefinition& definition)
+    : stateFlags_(definition.description.states.size(), 0),
+      block_(block),
+      library_(library),
+      definition_(definition) {}
+
+ChartBlock::~ChartBlock() = default;
+
+ChartBlock* ChartBlock::of(const Block& block) {
+  auto* record = static_cast<ChartInfoRecord*>(block.userData);
+  if (!record || !record->instance) {
+    raiseFormatted("Block '{}' has no chart instance: mdlStart has not run for it.", block.path);
+  }
+  return record->instance;
+}
+
+const void* ChartBlock::localAddress(const TestPointSource& point) const {
+  raiseFormatted("Chart {} has no local datum '{}' to log.", definition_.number, point.signalName);
+}
+
+void ChartBlock::start() {
+  info_.chartKind = 0;
+  info_.chartInitialised = false;
+  info_.instance = this;
+  block_.userData = &info_;
+  if (!block_.generatingCode) {
+    for (const auto& point : definition_.testPoints) {
+      const void* address = point.state >= 0 ? static_cast<const void*>(&stateFlags_.at(static_cast<std::size_t>(point.state)))
+                                            : localAddress(point);
+      testPointMap_.entries.push_back({address, point.path, point.signalName, point.dataType, 0});
+    }
+    host().registerTestPoints(block_, testPointMap_);
+  }
+  if (auto* observer = host().observer()) {
+    ticket_ = observer->registerChart(library_.observerMachine, definition_.description, block_);
+  }
+}
+
+void ChartBlock::initialise() {
+  if (auto* observer = host().observer()) observer->resetActiveStates(ticket_);
+  loadParameters();
+  library_.currentTime = block_.time;
+  pendingRestore_ = 0;
+  sideEffectsInfo_.reset();
+  clearActivity();
+  std::fill(stateFlags_.begin(), stateFlags_.end(), std::uint8_t{0});
+  for (std::size_t i = 0; i < definition_.initialOutputs.size(); ++i) {
+    const std::size_t port = i + 1;
+    const bool reusable = port < block_.reusableOutputs.size() && block_.reusableOutputs[port];
+    if (!reusable) *static_cast<double*>(block_.outputs.at(port).address) = definition_.initialOutputs[i];
+  }
+}
+
+void ChartBlock::recomputeTestPoints() {
+  for (std::size_t state = 0; state < stateFlags_.size(); ++state) {
+    stateFlags_[state] = stateShownActive(static_cast<int>(state)) ? 1 : 0;
+  }
+}
+
+void ChartBlock::reportData() {
+  auto* observer = host().observer();
+  if (!observer) return;
+  for (const auto& datum : definition_.description.data) {
+    double value = 0.0;
+    if (datum.scope == DataScope::Input) value = input(datum.port);
+    else if (datum.scope == DataScope::Output) value = *static_cast<const double*>(block_.outputs.at(static_cast<std::size_t>(datum.port)).address);
+    else continue;
+    observer->datum(ticket_, datum.number, value);
+  }
+}
+
+void ChartBlock::gateway() {
+  if (pendingRestore_) {
+    recomputeTestPoints();
+    pendingRestore_ = 0;
+  }
+  library_.currentTime = block_.time;
+  notify(Notification::GatewayEntered, ObjectKind::Chart, definition_.number);
+  reportData();
+  const int savedEvent = library_.currentEvent;
+  library_.currentEvent = kCallEvent;
+  step();
+  library_.currentEvent = savedEvent;
+  if (auto* observer = host().observer()) observer->checkConfiguration(ticket_);
+}
+
+void ChartBlock::enable() { library_.currentTime = block_.time; }
+void ChartBlock::disable() { library_.currentTime = block_.time; }
+
+void ChartBlock::terminate() {
+  if (block_.generatingCode || block_.externalMode) host().markForCodeGeneration(block_, "codeGenerationIdentifier", 0.0);
+  sideEffectsInfo_.reset();
+  if (!block_.generatingCode) host().withdrawTestPoints(block_);
+}
+
+void ChartBlock::writeCode() {
+  if (!block_.generatingCode) return;
+  host().markForCodeGeneration(block_, "symbolMapping", static_cast<double>(definition_.number));
+  host().markForCodeGeneration(block_, "ChartType=StateChart", 1.0);
+}
+
+double ChartBlock::input(int port) const {
+  const Signal& signal = block_.inputs.at(static_cast<std::size_t>(port));
+  return *static_cast<const double*>(signal.address);
+}
+
+double ChartBlock::output(int port) const {
+  return *static_cast<const double*>(block_.outputs.at(static_cast<std::size_t>(port)).address);
+}
+
+void ChartBlock::setOutput(int port, double value) {
+  *static_cast<double*>(block_.outputs.at(static_cast<std::size_t>(port)).address) = value;
+}
+
+void ChartBlock::writeOutput(int port, int datum, double value) {
+  *static_cast<double*>(block_.outputs.at(static_cast<std::size_t>(port)).address) = value;
+  if (auto* observer = host().observer()) observer->datum(ticket_, datum, value);
+}
+
+void ChartBlock::writeEchoedOutput(int port, int datum, double value) {
+  writeOutput(port, datum, value);
+  echoAssignment(host(), definition_.description.data.at(static_cast<std::size_t>(datum)).name, value);
+}
+
+bool ChartBlock::guard(int transition, bool outcome) {
+  auto* observer = host().observer();
+  if (!observer) return outcome;
+  observer->notify(ticket_, Notification::TransitionTested, ObjectKind::Transition, transition, library_.currentEvent,
+                   library_.currentTime);
+  return observer->guard(ticket_, transition, outcome, library_.currentEvent, library_.currentTime);
+}
+
+void ChartBlock::notify(Notification what, ObjectKind kind, int number) {
+  if (auto* observer = host().observer()) {
+    observer->notify(ticket_, what, kind, number, library_.currentEvent, library_.currentTime);
+  }
+}
+
+void ChartBlock::decision(int state, int childCode) {
+  if (auto* observer = host().observer()) observer->decision(ticket_, state, childCode);
+}
+
+void ChartBlock::activate(int state) {
+  stateFlags_.at(static_cast<std::size_t>(state)) = 1;
+  notify(Notification::StateActive, ObjectKind::State, state);
+}
+
+void ChartBlock::deactivate(int state) {
+  notify(Notification::ExitBegin, ObjectKind::State, state);
+  stateFlags_.at(static_cast<std::size_t>(state)) = 0;
+  notify(Notification::StateInactive, ObjectKind::State, state);
+}
+
+void ChartBlock::redrawAfterRestore() {
+  auto* observer = host().observer();
+  if (!observer) return;
+  const bool animating = observer->animationEnabled(ticket_);
+  observer->setAnimation(ticket_, false);
+  std::vector<bool> active(stateFlags_.size());
+  for (std::size_t state = 0; state < active.size(); ++state) active[state] = stateShownActive(static_cast<int>(state));
+  observer->redraw(ticket_, chartShownActive(), active);
+  observer->setAnimation(ticket_, animating);
+}
+
+}  // namespace tarvik::chart

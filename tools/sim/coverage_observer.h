@@ -1,0 +1,59 @@
+// The driver's chart observer: keeps each chart block's active states (for the state columns)
+// and counts states entered, transitions taken and guard outcomes (for the coverage report).
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../../charts/hosting/observer.h"
+
+namespace tarvik::sim {
+
+struct ChartRecord {
+  chart::ChartDescription description;
+  const chart::Block* block = nullptr;
+  bool chartActive = false;
+  std::vector<bool> active;            // by state number
+  std::vector<int> entered;            // by state number
+  std::vector<int> taken;              // by transition number
+  std::vector<int> guardTrue;          // by transition number
+  std::vector<int> guardFalse;         // by transition number
+};
+
+class CoverageObserver final : public chart::ChartObserver {
+public:
+  // The latest registration of a block (a block registers again after a terminate), or nullptr.
+  const ChartRecord* recordFor(const chart::Block& block) const;
+  const std::vector<std::string>& machinesEnded() const { return machinesEnded_; }
+
+  int registerMachine(std::string_view model, std::string_view target, int chartCount) override;
+  void machineEnded(int machine) override;
+  chart::ObserverTicket registerChart(int machine, const chart::ChartDescription& description,
+                                      const chart::Block& block) override;
+  void resetActiveStates(const chart::ObserverTicket& ticket) override;
+  void notify(const chart::ObserverTicket& ticket, chart::Notification what, chart::ObjectKind kind, int number,
+              int event, double time) override;
+  bool guard(const chart::ObserverTicket& ticket, int transition, bool outcome, int event, double time) override;
+  void decision(const chart::ObserverTicket&, int, int) override {}
+  void datum(const chart::ObserverTicket&, int, double) override {}
+  void checkConfiguration(const chart::ObserverTicket& ticket) override;
+  bool animationEnabled(const chart::ObserverTicket& ticket) const override;
+  void setAnimation(const chart::ObserverTicket& ticket, bool enabled) override;
+  void redraw(const chart::ObserverTicket& ticket, bool chartActive, const std::vector<bool>& activeStates) override;
+  bool debugCommand(int, chart::Array::Ptr*, int, const chart::Array* const*) override { return false; }
+
+  // Configurations that broke the chart's own rule (two active siblings, a child without its parent).
+  const std::vector<std::string>& inconsistencies() const { return inconsistencies_; }
+
+private:
+  ChartRecord& record(const chart::ObserverTicket& ticket);
+
+  std::vector<std::string> machines_;
+  std::vector<std::string> machinesEnded_;
+  std::vector<ChartRecord> charts_;
+  std::vector<bool> animation_;
+  std::vector<std::string> inconsistencies_;
+};
+
+}  // namespace tarvik::sim

@@ -1,0 +1,34 @@
+// The driver's saved-state file: JSON naming each block's cells with their class and value, so
+// that a run can be resumed later.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../../charts/hosting/array.h"
+
+namespace tarvik::sim {
+
+struct SavedCell {
+  std::string name;
+  chart::Array::Ptr value;
+};
+
+struct SavedBlock {
+  int chart = 0;
+  std::vector<SavedCell> cells;
+};
+
+struct SavedRun {
+  std::string model;
+  long step = 0;
+  std::vector<SavedBlock> blocks;
+};
+
+void writeSavedRun(const SavedRun& run, const std::filesystem::path& path);
+// Refuses a file that does not parse, or a cell whose class or value cannot be built, naming the
+// block's chart and the cell's entry.
+SavedRun readSavedRun(const std::filesystem::path& path);
+
+}  // namespace tarvik::sim
