@@ -11,7 +11,7 @@ function(tarvik_add_image name)
   target_compile_definitions(${name}_firmware PRIVATE main=tarvik_image_main)
   target_compile_options(${name}_firmware PRIVATE -finstrument-functions)
   add_executable(${name} ${IMG_VARIABLES})
-  target_link_libraries(${name} PRIVATE ${name}_firmware tarvik_runner_main)
+  target_link_libraries(${name} PRIVATE ${name}_firmware ${IMG_LIBRARIES} tarvik_runner_main)
 endfunction()
 
 # tarvik_add_gtest(NAME SOURCES src... LIBRARIES lib...)
