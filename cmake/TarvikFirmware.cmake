@@ -12,6 +12,12 @@ function(tarvik_add_image name)
   target_compile_options(${name}_firmware PRIVATE -finstrument-functions)
   add_executable(${name} ${IMG_VARIABLES})
   target_link_libraries(${name} PRIVATE ${name}_firmware ${IMG_LIBRARIES} tarvik_runner_main)
+  if(TARVIK_BENCHMARKS)
+    # Every image gets its speed benchmark: one virtual hour with SW1 held and one released.
+    add_executable(bench_${name} ${CMAKE_SOURCE_DIR}/firmware/board/bench/image_speed_bench.cpp ${IMG_VARIABLES})
+    target_link_libraries(bench_${name} PRIVATE ${name}_firmware ${IMG_LIBRARIES} tarvik_runner
+                          tarvik_board_backend benchmark::benchmark)
+  endif()
 endfunction()
 
 # tarvik_add_gtest(NAME SOURCES src... LIBRARIES lib...)

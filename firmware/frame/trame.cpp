@@ -27,7 +27,10 @@ uint8 genererTrameDeDonnees(uint8 *trameBrenol, uint8 *identifiant, uint8 *tensi
 
     /* A string copy: a NUL in the area ends the copy and zero-fills the rest, so the bytes after
        it do not count in the checksum. The array deliberately has no room for a terminator. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-truncation"
     strncpy((char *)donneeCheckSum, (const char *)&trameBrenol[6], TAILLE_ZONE_CHECKSUM);
+#pragma GCC diagnostic pop
 
     trameBrenol[46] = genererCheckSum(donneeCheckSum);
     trameBrenol[47] = 0x0D;

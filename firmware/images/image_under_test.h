@@ -1,0 +1,62 @@
+// Runs an image in-process on a board the test owns, so that a test can look inside the models
+// (a converter powered or not, an interrupt line, the bus traffic) as well as at the image's
+// variables. Every test starts from a fresh board and the image's variables as they were at reset.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "core/virtual_board.h"
+#include "runner/image_variables.h"
+
+int tarvik_image_main(void);
+
+namespace tarvik::board {
+
+class ImageUnderTest {
+ public:
+  ImageUnderTest() {
+    restoreResetValues();
+    installBoard(&board);
+  }
+  ~ImageUnderTest() { installBoard(nullptr); }
+  ImageUnderTest(const ImageUnderTest&) = delete;
+  ImageUnderTest& operator=(const ImageUnderTest&) = delete;
+
+  // Runs the image from reset until `end` of virtual time.
+  void runUntil(Nanoseconds end) {
+    const auto stop = board.scheduler.addEvent("end of test run", [this] { board.processor.requestStop(); });
+    board.scheduler.schedule(stop, end);
+    try {
+      tarvik_image_main();
+    } catch (const RunEnded&) {
+    }
+  }
+
+  VirtualBoard board;
+
+ private:
+  // The variables' bytes as the image left reset, taken before any run in this process.
+  static std::vector<std::vector<unsigned char>>& resetValues() {
+    static std::vector<std::vector<unsigned char>> values = [] {
+      std::vector<std::vector<unsigned char>> saved;
+      for (const ImageVariable& v : imageVariables()) {
+        const auto* bytes = static_cast<const unsigned char*>(const_cast<const void*>(v.address));
+        saved.emplace_back(bytes, bytes + v.count);
+      }
+      return saved;
+    }();
+    return values;
+  }
+
+  static void restoreResetValues() {
+    const auto& saved = resetValues();
+    std::size_t index = 0;
+    for (const ImageVariable& v : imageVariables()) {
+      std::memcpy(const_cast<void*>(v.address), saved[index++].data(), v.count);
+    }
+  }
+};
+
+}  // namespace tarvik::board
