@@ -20,10 +20,7 @@ void FrameDecoder::finish(std::vector<DecoderEvent>& out) {
   if (mode_ == Mode::InFrame) {
     if (pending_.size() >= kFrameLength) {
       // A whole frame held back only because its tail looked like the start of a header.
-      out.emplace_back(inspectFrame(std::span<const std::uint8_t, kFrameLength>(pending_.data(), kFrameLength),
-                                    pendingOffset_));
-      dropPending(kFrameLength);
-      mode_ = Mode::Searching;
+      reportFrame(out);
       settle(out);
     } else {
       reportCut(pending_.size(), GarbageKind::CutByEnd, out);
@@ -35,7 +32,28 @@ void FrameDecoder::finish(std::vector<DecoderEvent>& out) {
   if (!pending_.empty()) {
     reportCut(pending_.size(), GarbageKind::CutByEnd, out);
   }
-  *this = FrameDecoder{};
+  *this = FrameDecoder{reporting_};
+}
+
+void FrameDecoder::lineWentQuiet(std::vector<DecoderEvent>& out) {
+  if (mode_ == Mode::InFrame) {
+    if (pending_.size() < kFrameLength) {
+      return;
+    }
+    reportFrame(out);
+    settle(out);
+  }
+  // Searching, what is pending is a header start that the quiet line will never complete.
+  if (mode_ == Mode::Searching) {
+    settleGarbage(pending_.size(), out);
+  }
+}
+
+std::size_t FrameDecoder::firstPossiblyUnframed() const {
+  if (garbage_.length > 0) {
+    return garbage_.offset;
+  }
+  return mode_ == Mode::Searching ? pendingOffset_ : pendingOffset_ + kFrameLength;
 }
 
 void FrameDecoder::settle(std::vector<DecoderEvent>& out) {
@@ -46,10 +64,10 @@ void FrameDecoder::settle(std::vector<DecoderEvent>& out) {
 bool FrameDecoder::settleSearching(std::vector<DecoderEvent>& out) {
   const auto match = findHeader(0);
   if (!match) {
-    addToGarbage(pending_.size());
+    settleGarbage(pending_.size(), out);
     return false;
   }
-  addToGarbage(match->position);
+  settleGarbage(match->position, out);
   if (!match->complete) {
     return false;
   }
@@ -70,11 +88,22 @@ bool FrameDecoder::settleInFrame(std::vector<DecoderEvent>& out) {
   if (pending_.size() < kFrameLength) {
     return false;
   }
+  reportFrame(out);
+  return true;
+}
+
+void FrameDecoder::reportFrame(std::vector<DecoderEvent>& out) {
   out.emplace_back(
       inspectFrame(std::span<const std::uint8_t, kFrameLength>(pending_.data(), kFrameLength), pendingOffset_));
   dropPending(kFrameLength);
   mode_ = Mode::Searching;
-  return true;
+}
+
+void FrameDecoder::settleGarbage(std::size_t count, std::vector<DecoderEvent>& out) {
+  addToGarbage(count);
+  if (reporting_ == GarbageReporting::AsSoonAsKnown) {
+    flushGarbage(out);
+  }
 }
 
 std::optional<FrameDecoder::HeaderMatch> FrameDecoder::findHeader(std::size_t from) const {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
 
 #include "frames/frame_format.h"
 #include "test_captures.h"
@@ -60,7 +62,8 @@ struct CaptureCase {
   std::vector<Seen> expected;
 };
 
-TEST(FrameDecoder, FindsFramesAndReportsEverythingElseWithItsOffset) {
+// Captures with what the decoder reports for each when garbage runs are reported whole.
+std::vector<CaptureCase> captureCases() {
   const Bytes frame = deviceFrame(37, 23);
   Bytes badReturn = deviceFrame(49, 136);
   badReturn[47] = 0x0A;
@@ -73,7 +76,7 @@ TEST(FrameDecoder, FindsFramesAndReportsEverythingElseWithItsOffset) {
   falseStartInTail[45] = 0x03;
   falseStartInTail[46] = 0xFF;
   falseStartInTail[47] = 0xFF;
-  const std::vector<CaptureCase> cases = {
+  return {
       {"empty capture", {}, {}},
       {"one frame", frame, {{0, Kind::ValidFrame, 48}}},
       {"frames back to back", concat({frame, deviceFrame(0, 0), deviceFrame(30, 56)}),
@@ -102,15 +105,140 @@ TEST(FrameDecoder, FindsFramesAndReportsEverythingElseWithItsOffset) {
       {"header look-alikes in garbage", concat({bytesOf("\x03\xFF\xFF"), bytesOf("abc"), prefix(header, 5), frame}),
        {{0, Kind::Unframed, 11}, {11, Kind::ValidFrame, 48}}},
   };
-  for (const CaptureCase& c : cases) {
+}
+
+std::vector<Seen> seenAll(const std::vector<DecoderEvent>& events) {
+  std::vector<Seen> got;
+  for (const auto& event : events) {
+    got.push_back(seen(event));
+  }
+  return got;
+}
+
+TEST(FrameDecoder, FindsFramesAndReportsEverythingElseWithItsOffset) {
+  for (const CaptureCase& c : captureCases()) {
     SCOPED_TRACE(c.name);
     const auto events = decodeAll(c.capture);
-    std::vector<Seen> got;
-    for (const auto& event : events) {
-      got.push_back(seen(event));
-    }
-    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(seenAll(events), c.expected);
     expectCoversCapture(events, c.capture.size());
+  }
+}
+
+// Adjacent garbage pieces joined back into runs.
+std::vector<Seen> joinGarbage(const std::vector<Seen>& pieces) {
+  std::vector<Seen> runs;
+  for (const Seen& piece : pieces) {
+    if (!runs.empty() && runs.back().kind == Kind::Unframed && piece.kind == Kind::Unframed) {
+      runs.back().length += piece.length;
+    } else {
+      runs.push_back(piece);
+    }
+  }
+  return runs;
+}
+
+// A capture fed byte by byte with garbage reported as soon as known; `held` is checked after
+// every byte with the events so far.
+template <typename Check>
+std::vector<DecoderEvent> decodePromptly(const Bytes& capture, Check held) {
+  FrameDecoder decoder(GarbageReporting::AsSoonAsKnown);
+  std::vector<DecoderEvent> events;
+  for (std::uint8_t byte : capture) {
+    decoder.feed(byte, events);
+    held(decoder, events);
+  }
+  decoder.finish(events);
+  return events;
+}
+
+TEST(FrameDecoder, PromptGarbageSplitsRunsButFindsTheSameFrames) {
+  for (const CaptureCase& c : captureCases()) {
+    SCOPED_TRACE(c.name);
+    const auto events = decodePromptly(c.capture, [](const FrameDecoder&, const std::vector<DecoderEvent>&) {});
+    EXPECT_EQ(joinGarbage(seenAll(events)), c.expected);
+    expectCoversCapture(events, c.capture.size());
+  }
+}
+
+TEST(FrameDecoder, PromptGarbageHoldsBackOnlyAPossibleHeaderStart) {
+  std::vector<Bytes> captures;
+  for (const CaptureCase& c : captureCases()) {
+    captures.push_back(c.capture);
+  }
+  // Text full of header starts, and frames in noise.
+  captures.push_back(bytesOf("\x03\x03\xFF\x03\xFF\xFF\xFF\x0A\x03\xFF\xFF\xFF\x0A\x0Ax"));
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> byte(0, 255);
+  Bytes noisy;
+  for (int i = 0; i < 200; ++i) {
+    for (int gap = 0; gap < 40; ++gap) {
+      noisy.push_back(static_cast<std::uint8_t>(i % 3 == 0 ? kHeader[static_cast<std::size_t>(gap) % 3] : byte(random)));
+    }
+    const Bytes frame = deviceFrame(static_cast<unsigned>(i % 50), 23);
+    noisy.insert(noisy.end(), frame.begin(), frame.end());
+  }
+  captures.push_back(noisy);
+
+  for (std::size_t c = 0; c < captures.size(); ++c) {
+    SCOPED_TRACE("capture " + std::to_string(c));
+    const Bytes& capture = captures[c];
+    // After byte i was fed: where possible garbage started.
+    std::vector<std::size_t> firstPossiblyUnframed;
+    std::size_t reported = 0;
+    const auto events = decodePromptly(capture, [&](const FrameDecoder& decoder, const std::vector<DecoderEvent>& so) {
+      const std::size_t seenBytes = decoder.bytesSeen();
+      for (; reported < so.size(); ++reported) {
+        const Seen s = seen(so[reported]);
+        // Garbage only ever comes from where it was announced as possible.
+        for (std::size_t i = s.offset; s.kind == Kind::Unframed && i + 1 < seenBytes; ++i) {
+          ASSERT_LE(firstPossiblyUnframed[i], s.offset) << "garbage @" << s.offset << " announced late";
+        }
+      }
+      firstPossiblyUnframed.push_back(decoder.firstPossiblyUnframed());
+      const std::size_t end = so.empty() ? 0 : seen(so.back()).offset + seen(so.back()).length;
+      const std::size_t from = std::max(end, decoder.firstPossiblyUnframed());
+      if (from < seenBytes) {
+        ASSERT_LT(seenBytes - from, kHeader.size()) << "more than a header start held after byte " << seenBytes - 1;
+      }
+    });
+    expectCoversCapture(events, capture.size());
+  }
+}
+
+TEST(FrameDecoder, AQuietLineSettlesWhatOnlyABackToBackHeaderCouldHaveKept) {
+  const Bytes frame = deviceFrame(37, 23);
+  Bytes falseStartInTail = frame;
+  falseStartInTail[45] = 0x03;
+  falseStartInTail[46] = 0xFF;
+  falseStartInTail[47] = 0xFF;
+  const struct {
+    const char* name;
+    Bytes beforeQuiet;
+    Bytes afterQuiet;
+    std::size_t settledAtQuiet;  // bytes reported once the line went quiet
+    std::vector<Seen> expected;
+  } cases[] = {
+      {"header start", concat({bytesOf("ab"), prefix(frame, 3)}), suffix(frame, 3), 5, {{0, Kind::Unframed, 50}}},
+      {"inside a frame's body", prefix(frame, 20), suffix(frame, 20), 0, {{0, Kind::ValidFrame, 48}}},
+      {"whole frame held for a look-alike in its tail", concat({falseStartInTail, bytesOf("\xFF")}), {}, 49,
+       {{0, Kind::InvalidFrame, 48}, {48, Kind::Unframed, 1}}},
+      {"nothing held", frame, frame, 48, {{0, Kind::ValidFrame, 48}, {48, Kind::ValidFrame, 48}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameDecoder decoder(GarbageReporting::AsSoonAsKnown);
+    std::vector<DecoderEvent> events;
+    for (std::uint8_t byte : c.beforeQuiet) {
+      decoder.feed(byte, events);
+    }
+    decoder.lineWentQuiet(events);
+    expectCoversCapture(events, c.settledAtQuiet);
+    for (std::uint8_t byte : c.afterQuiet) {
+      decoder.feed(byte, events);
+    }
+    decoder.finish(events);
+    EXPECT_EQ(joinGarbage(seenAll(events)), c.expected);
+    expectCoversCapture(events, c.beforeQuiet.size() + c.afterQuiet.size());
   }
 }
 

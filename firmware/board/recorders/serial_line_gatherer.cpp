@@ -28,14 +28,28 @@ void SerialLineGatherer::add(std::uint8_t byte, RxOutcome outcome, Nanoseconds a
   }
   if (bytes_.empty()) {
     firstAt_ = at;
+    lastAt_ = at;
   }
   bytes_.push_back(Byte{byte, outcome});
-  lastAt_ = at;
+  // keepOpen() may have moved the silence past this byte's own time already.
+  lastAt_ = std::max(lastAt_, at);
   if (byte == '\n' || bytes_.size() >= kMaxLineBytes) {
     flush();
     return;
   }
-  scheduler_.schedule(quietEvent_, std::max(scheduler_.now(), at + kQuietLimit + 1));
+  scheduler_.schedule(quietEvent_, std::max(scheduler_.now(), lastAt_ + kQuietLimit + 1));
+}
+
+void SerialLineGatherer::keepOpen(Nanoseconds at) {
+  if (bytes_.empty() || at <= lastAt_) {
+    return;
+  }
+  if (at - lastAt_ > kQuietLimit) {
+    flush();  // the line had ended before that byte
+    return;
+  }
+  lastAt_ = at;
+  scheduler_.schedule(quietEvent_, std::max(scheduler_.now(), lastAt_ + kQuietLimit + 1));
 }
 
 void SerialLineGatherer::flush() {

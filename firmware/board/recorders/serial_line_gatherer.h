@@ -34,6 +34,9 @@ class SerialLineGatherer {
 
   // `at` is the end of the byte's stop bit.
   void add(std::uint8_t byte, RxOutcome outcome, Nanoseconds at);
+  // A byte at `at` continues the line but is held elsewhere until it is known to be text: the
+  // silence that ends the line counts from it. Nothing happens when no line is being gathered.
+  void keepOpen(Nanoseconds at);
   // Ends the current line, if any.
   void flush();
   // The time of the first byte of the line being gathered.

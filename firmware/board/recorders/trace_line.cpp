@@ -5,9 +5,13 @@
 
 namespace tarvik::board {
 
-std::string formatTraceLine(Nanoseconds at, std::string_view kind, std::string_view content) {
+std::string formatTraceTime(Nanoseconds at) {
   // Truncated, not rounded, so a line never shows a time later than the event.
-  return fmt::format("{:>5}.{:06} s  {:<6}{}\n", at / kSecond, (at % kSecond) / kMicrosecond, kind, content);
+  return fmt::format("{}.{:06} s", at / kSecond, (at % kSecond) / kMicrosecond);
+}
+
+std::string formatTraceLine(Nanoseconds at, std::string_view kind, std::string_view content) {
+  return fmt::format("{:>14}  {:<6}{}\n", formatTraceTime(at), kind, content);
 }
 
 }  // namespace tarvik::board

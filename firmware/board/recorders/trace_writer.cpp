@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "core/pins.h"
-#include "frames/event_description.h"
 #include "trace_line.h"
 
 namespace tarvik::board {
@@ -23,6 +22,14 @@ TraceWriter::TraceWriter(std::ostream& out, Scheduler& scheduler, LcdScreenSourc
       })),
       sent_(scheduler, "trace: serial sent quiet", linesOfKind("tx")),
       received_(scheduler, "trace: serial received quiet", linesOfKind("rx")),
+      frameLines_(linesOfKind("frame")),
+      sentStream_(
+          scheduler,
+          [this](std::uint8_t byte, Nanoseconds at) {
+            frameLines_.endRun(at);
+            sent_.add(byte, RxOutcome::Held, at);
+          },
+          [this](const frames::DecoderEvent& event, Nanoseconds at) { frameLines_.add(event, at); }),
       i2c_(linesOfKind("i2c")) {}
 
 TraceWriter::~TraceWriter() { scheduler_.cancel(lcdSettleEvent_); }
@@ -74,21 +81,17 @@ void TraceWriter::showSettledScreen() {
 }
 
 void TraceWriter::uartSent(std::uint8_t byte, Nanoseconds at) {
-  sent_.add(byte, RxOutcome::Held, at);
-  lastSentAt_ = at;
-  frameDecoder_.feed(byte, frameEvents_);
-  addFrameEvents(at);
+  sentStream_.add(byte, at);
+  if (sentStream_.pendingSince()) {
+    // Scheduled after the splitter's own silence event, so at the same instant the held bytes
+    // reach the line before it ends.
+    sent_.keepOpen(at);
+  }
   release();
 }
 
-void TraceWriter::addFrameEvents(Nanoseconds at) {
-  for (const auto& event : frameEvents_) {
-    add(at, "frame", frames::describe(event));
-  }
-  frameEvents_.clear();
-}
-
 void TraceWriter::uartReceived(std::uint8_t byte, RxOutcome outcome, Nanoseconds at) {
+  frameLines_.endRun(at);
   received_.add(byte, outcome, at);
   release();
 }
@@ -105,7 +108,8 @@ void TraceWriter::note(std::string_view what, Nanoseconds at) {
 
 void TraceWriter::release() {
   Nanoseconds horizon = scheduler_.now();
-  for (const auto& since : {lcdChangedAt_, sent_.pendingSince(), received_.pendingSince(), i2c_.pendingSince()}) {
+  for (const auto& since : {lcdChangedAt_, sentStream_.pendingSince(), sent_.pendingSince(), received_.pendingSince(),
+                            i2c_.pendingSince()}) {
     if (since) {
       horizon = std::min(horizon, *since);
     }
@@ -113,12 +117,14 @@ void TraceWriter::release() {
   lines_.releaseUpTo(horizon);
 }
 
-void TraceWriter::finish(Nanoseconds /*end*/) {
+void TraceWriter::finish(Nanoseconds end) {
+  // Lines up to now may be out already; nothing settled here may be stamped before them.
+  const Nanoseconds last = std::max(end, scheduler_.now());
   showSettledScreen();
+  sentStream_.finish(last);
   sent_.flush();
   received_.flush();
-  frameDecoder_.finish(frameEvents_);
-  addFrameEvents(lastSentAt_);
+  frameLines_.endRun(last);
   i2c_.flush();
   lines_.releaseAll();
   out_.flush();

@@ -1,6 +1,7 @@
 // The run as a user sees it, one time-stamped line per change: settled LCD screens, pin levels,
 // serial lines sent and received, data frames decoded from what was sent, I2C transfers, and
-// notes (faults injected, models that gave up).
+// notes (faults injected, models that gave up). A byte sent shows once: inside a data frame as
+// part of its frame line, otherwise in a text line.
 //
 // Lines read in time order. Some are only known after the fact (a screen is printed once it has
 // settled, a serial line once it ends) and carry the time at which they happened, so every line
@@ -18,10 +19,11 @@
 
 #include "core/board_observer.h"
 #include "core/scheduler.h"
-#include "frames/frame_decoder.h"
+#include "frame_line_collapser.h"
 #include "i2c_transfer_gatherer.h"
 #include "lcd_screen.h"
 #include "ordered_lines.h"
+#include "sent_stream_splitter.h"
 #include "serial_line_gatherer.h"
 
 namespace tarvik::board {
@@ -44,8 +46,9 @@ class TraceWriter final : public BoardObserver {
   void note(std::string_view what, Nanoseconds at) override;
 
   // Prints whatever is still gathering (an unsettled screen, a serial line, an open transfer, a
-  // partial frame) and every line held back, then flushes the stream. `end`, the run's last
-  // instant, mirrors VcdWriter::finish; the trace has no closing line of its own.
+  // partial frame, a run of identical frames) and every line held back, then flushes the
+  // stream. `end` is the run's last instant: what only the end settles is stamped there. The
+  // trace has no closing line of its own.
   void finish(Nanoseconds end);
 
  private:
@@ -53,7 +56,6 @@ class TraceWriter final : public BoardObserver {
   std::function<void(Nanoseconds, std::string)> linesOfKind(std::string_view kind);
   void add(Nanoseconds at, std::string_view kind, std::string_view content);
   void showSettledScreen();
-  void addFrameEvents(Nanoseconds at);
   // Writes the lines that no pending gathering can precede any more.
   void release();
 
@@ -71,9 +73,10 @@ class TraceWriter final : public BoardObserver {
 
   SerialLineGatherer sent_;
   SerialLineGatherer received_;
-  frames::FrameDecoder frameDecoder_;
-  std::vector<frames::DecoderEvent> frameEvents_;
-  Nanoseconds lastSentAt_ = 0;
+  FrameLineCollapser frameLines_;
+  // Declared after what it feeds, so it is destroyed first: its silence event never reaches
+  // them once they are gone.
+  SentStreamSplitter sentStream_;
 
   I2cTransferGatherer i2c_;
 };

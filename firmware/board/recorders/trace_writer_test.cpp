@@ -29,6 +29,7 @@ TEST(TraceLine, TimeIsSecondsWithMicrosecondsTruncatedInAFixedWidth) {
     EXPECT_EQ(formatTraceLine(c.at, "pin", "x"), c.line) << c.at << " ns";
   }
   EXPECT_EQ(formatTraceLine(0, "frame", "y"), "    0.000000 s  frame y\n");
+  EXPECT_EQ(formatTraceTime(3'723 * kSecond + 1'999), "3723.000001 s") << "inside a line's content, unpadded";
 }
 
 using TraceWriterTest = TraceFixture;

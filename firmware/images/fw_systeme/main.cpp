@@ -2,6 +2,7 @@
 // once at start-up) and the battery voltage in interrupt handlers, and while the wake push-button
 // is held shows them on the LCD and sends the 48-byte data frame back to back.
 #include "HexToASCII.h"
+#include "mesure.h"
 #include "project.h"
 #include "trame.h"
 
@@ -24,90 +25,28 @@ uint8 tensionBatt[2];
 uint8 temperature[2];
 uint8 trame[50];
 
-// Float to uint16 as the target's conversion does it: toward zero as an unsigned 32-bit integer,
-// 0 for negative values, values below 1 and NaN, saturated above the 32-bit range, then kept
-// modulo 65536. Written out because the C++ cast is undefined for most of these.
-static uint16 tronquer(float valeur) {
-  uint32 entier;
-  if (!(valeur >= 1.0f)) {
-    entier = 0u;
-  } else if (valeur >= 4294967296.0f) {
-    entier = 0xFFFFFFFFu;
-  } else {
-    entier = (uint32)valeur;
-  }
-  return (uint16)(entier & 0xFFFFu);
-}
-
 void ADC_SAR_1_ISR(void) {
-  VAL_TEMP = (float)ADC_SAR_1_GetResult16();
-  VAL_TEMP = ((VAL_TEMP - 682.0f) + (VAL_TEMP - 682.0f)) / 5.0f;
-  TEMPERATURE = tronquer(VAL_TEMP);
+  convertirTemperatureLM335(&VAL_TEMP, &TEMPERATURE);
   FIN_CONV_TEMP = 1u;
 }
 
 void ADC_SAR_BAT_ISR(void) {
-  VAL_BAT = (float)ADC_SAR_BAT_GetResult16();
-  VAL_BAT = VAL_BAT * 50.0f / 32.0f;
-  VAL_BAT = VAL_BAT / 32.0f;
-  TENSION_BAT = tronquer(VAL_BAT);
+  convertirTensionBatterie(&VAL_BAT, &TENSION_BAT);
   FIN_CONV_BAT = 1u;
 }
 
-// Starts a DS1621 conversion, then reads the register, which holds the previous one. A failed
-// step past the address leaves the transfer open; it is closed with a stop (whose own status is
-// not kept, so Status_I2C still names the failure) so that the next interrupt can read again.
+// The counter's line stays off during the exchange, so that a period that ends meanwhile is
+// taken once, right after. The flag is raised even when the read failed: the loop then shows
+// the previous value again.
 void ISR_COMPTEUR_Interrupt(void) {
   ISR_COMPTEUR_Disable();
-
-  (void)I2C_1_MasterClearStatus();
-  Status_I2C = I2C_1_MasterSendStart(ADRESSE_DS1621, 0u);
-  if (Status_I2C == 0u) {
-    Status_I2C = I2C_1_MasterWriteByte(0xEEu);
-    if (Status_I2C == 0u) {
-      Status_I2C = I2C_1_MasterSendStop();
-    } else {
-      (void)I2C_1_MasterSendStop();
-    }
-  }
-
-  (void)I2C_1_MasterClearStatus();
-  Status_I2C = I2C_1_MasterSendStart(ADRESSE_DS1621, 0u);
-  if (Status_I2C == 0u) {
-    Status_I2C = I2C_1_MasterWriteByte(0xAAu);
-    if (Status_I2C == 0u) {
-      Status_I2C = I2C_1_MasterSendRestart(ADRESSE_DS1621, 1u);
-    }
-    if (Status_I2C == 0u) {
-      TEMPERATURE = I2C_1_MasterReadByte(1u);
-      TEMPERATURE1 = I2C_1_MasterReadByte(0u);
-      Status_I2C = I2C_1_MasterSendStop();
-    } else {
-      (void)I2C_1_MasterSendStop();
-    }
-  }
-
+  lireDS1621(ADRESSE_DS1621, &Status_I2C, &TEMPERATURE, &TEMPERATURE1);
   FIN_CONV_TEMP = 1u;
   ISR_COMPTEUR_Enable();
 }
 
 void choix_capteur(void) {
-  i = Pin_7_Read();
-  if (i == 0u) {
-    ISR_COMPTEUR_Disable();
-    ISR_COMPTEUR_Stop();
-    I2C_1_Stop();
-    ADC_SAR_1_Start();
-    ADC_SAR_1_IRQ_Enable();
-  }
-  if (i == 1u) {
-    ADC_SAR_1_IRQ_Disable();
-    ADC_SAR_1_Stop();
-    ADRESSE_DS1621 = 72u;
-    I2C_1_Start();
-    ISR_COMPTEUR_Start();
-    ISR_COMPTEUR_Enable();
-  }
+  choisirCapteur(&i, &ADRESSE_DS1621);
 }
 
 int main(void) {
