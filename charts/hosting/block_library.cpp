@@ -21,6 +21,12 @@ constexpr std::size_t kLongestShownPath = 900;
 constexpr std::uint32_t kSavedStateCompliantOption = 1u << 3;
 constexpr std::uint32_t kChartBlockFlag = 1u << 0;
 
+// Hands the text that ends the call to the host, or to standard error when no host is bound yet.
+void report(HostServices* host, const std::string& text) {
+  if (host) host->error(text);
+  else std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 }  // namespace
 
 std::string chartNotPresentText(std::string_view blockPath) {
@@ -72,9 +78,10 @@ void BlockLibrary::serve(int nlhs, Array* plhs[], int nrhs, const Array* prhs[])
       return;
     }
     runTextCommand(nlhs, plhs, nrhs, prhs);
+  } catch (const ChartRuntimeError& failure) {
+    report(host, errorPrefix + failure.what());
   } catch (const std::exception& failure) {
-    if (host) host->error(failure.what());
-    else std::fprintf(stderr, "%s\n", failure.what());
+    report(host, failure.what());
   }
 }
 

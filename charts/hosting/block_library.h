@@ -38,6 +38,8 @@ public:
   int observerMachine = -1;
   bool needsInitialisation = true;
   bool initialised = false;
+  // Put before the text of a chart runtime error; empty until a chart sets it.
+  std::string errorPrefix;
 
 private:
   void runBlockMethod(BlockCall& call);

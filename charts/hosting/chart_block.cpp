@@ -8,6 +8,7 @@
 #include "block_library.h"
 #include "chart_error.h"
 #include "host_calls.h"
+#include "signal_access.h"
 
 namespace tarvik::chart {
 
@@ -60,7 +61,7 @@ void ChartBlock::initialise() {
   for (std::size_t i = 0; i < definition_.initialOutputs.size(); ++i) {
     const std::size_t port = i + 1;
     const bool reusable = port < block_.reusableOutputs.size() && block_.reusableOutputs[port];
-    if (!reusable) *static_cast<double*>(block_.outputs.at(port).address) = definition_.initialOutputs[i];
+    if (!reusable) setOutput(static_cast<int>(port), definition_.initialOutputs[i]);
   }
 }
 
@@ -76,7 +77,7 @@ void ChartBlock::reportData() {
   for (const auto& datum : definition_.description.data) {
     double value = 0.0;
     if (datum.scope == DataScope::Input) value = input(datum.port);
-    else if (datum.scope == DataScope::Output) value = *static_cast<const double*>(block_.outputs.at(static_cast<std::size_t>(datum.port)).address);
+    else if (datum.scope == DataScope::Output) value = output(datum.port);
     else continue;
     observer->datum(ticket_, datum.number, value);
   }
@@ -112,23 +113,24 @@ void ChartBlock::writeCode() {
   host().markForCodeGeneration(block_, "ChartType=StateChart", 1.0);
 }
 
-double ChartBlock::input(int port) const {
-  const Signal& signal = block_.inputs.at(static_cast<std::size_t>(port));
-  return *static_cast<const double*>(signal.address);
-}
+double ChartBlock::input(int port) const { return readSignal(block_.inputs.at(static_cast<std::size_t>(port))); }
 
-double ChartBlock::output(int port) const {
-  return *static_cast<const double*>(block_.outputs.at(static_cast<std::size_t>(port)).address);
-}
+double ChartBlock::output(int port) const { return readSignal(block_.outputs.at(static_cast<std::size_t>(port))); }
 
 void ChartBlock::setOutput(int port, double value) {
-  *static_cast<double*>(block_.outputs.at(static_cast<std::size_t>(port)).address) = value;
+  writeSignal(block_.outputs.at(static_cast<std::size_t>(port)), value);
 }
 
 void ChartBlock::writeOutput(int port, int datum, double value) {
-  *static_cast<double*>(block_.outputs.at(static_cast<std::size_t>(port)).address) = value;
+  setOutput(port, value);
   if (auto* observer = host().observer()) observer->datum(ticket_, datum, value);
 }
+
+void ChartBlock::reportDatum(int datum, double value) {
+  if (auto* observer = host().observer()) observer->datum(ticket_, datum, value);
+}
+
+void ChartBlock::setErrorPrefix(std::string prefix) { library_.errorPrefix = std::move(prefix); }
 
 void ChartBlock::writeEchoedOutput(int port, int datum, double value) {
   writeOutput(port, datum, value);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "array.h"
@@ -65,18 +66,23 @@ protected:
   virtual void loadParameters() {}
   virtual const void* localAddress(const TestPointSource& point) const;
 
+  // Signals are read and written in the port's own type (double, uint16 or boolean), through double.
   double input(int port) const;
   double output(int port) const;
-  // Restores an output from a saved state: no action, no echo.
+  // Writes an output with no observer report and no echo (initial values, restored values).
   void setOutput(int port, double value);
   void writeOutput(int port, int datum, double value);
   void writeEchoedOutput(int port, int datum, double value);
+  // Tells the observer a chart local datum's new value.
+  void reportDatum(int datum, double value);
   bool guard(int transition, bool outcome);
   void notify(Notification what, ObjectKind kind, int number);
   void decision(int state, int childCode);
   void activate(int state);
   void deactivate(int state);
   HostServices& host() { return *block_.host; }
+  // The text the host puts before the next chart runtime error of this library.
+  void setErrorPrefix(std::string prefix);
 
   std::vector<std::uint8_t> stateFlags_;
 

@@ -15,6 +15,13 @@ public:
   explicit ChartError(std::string text) : std::runtime_error(std::move(text)) {}
 };
 
+// An error of the chart runtime's own services (a refused import): the host shows it after the
+// library's current error prefix, which the chart sets while it reads its parameters.
+class ChartRuntimeError : public ChartError {
+public:
+  using ChartError::ChartError;
+};
+
 [[noreturn]] inline void raise(std::string text) { throw ChartError(std::move(text)); }
 
 // Error from a format: the text is formatted, then the call ends.

@@ -9,14 +9,17 @@
 
 namespace tarvik::chart {
 
+// Both imports raise a ChartRuntimeError, shown after the library's error prefix.
 // Imports a 1x1 real value of exactly `expected` class, named `name` in the refusal.
 double importScalar(const Array* value, std::string_view name, ArrayClass expected);
 
 // Imports a 1x1 real value of any class that converts to double (numeric or logical).
 double importAsDouble(const Array* value, std::string_view name);
 
-// Reports a lossy conversion to an integer type; the step goes on.
-void overflowDiagnostic(HostServices& host, std::string_view datum, std::string_view targetType);
+// Reports, as a host warning naming the block, a lossy conversion of `value` to an integer type
+// that gave `result`; the step goes on.
+void overflowDiagnostic(const Block& block, std::string_view datum, std::string_view targetType, double value,
+                        double result);
 
 void consolePrint(HostServices& host, std::string_view text);
 

@@ -94,6 +94,7 @@ InputTable readInputTable(std::istream& in, const std::string& source) {
       row.push_back(*number);
     }
     table.rows.push_back(std::move(row));
+    table.lines.push_back(lineNumber);
   }
   if (table.columns.empty()) throw UsageError(fmt::format("{}: no header line", source));
   return table;

@@ -13,6 +13,7 @@ namespace tarvik::sim {
 struct InputTable {
   std::vector<std::string> columns;
   std::vector<std::vector<double>> rows;
+  std::vector<std::size_t> lines;   // the file line of each row
   std::string source;   // file name, for errors about columns
 
   std::optional<std::size_t> column(std::string_view name) const;

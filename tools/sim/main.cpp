@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -11,6 +12,7 @@
 #include "csv_input.h"
 #include "loaded_library.h"
 #include "simulation.h"
+#include "svg_plot.h"
 #include "usage_error.h"
 
 namespace fs = std::filesystem;
@@ -68,6 +70,8 @@ int main(int argc, char** argv) {
   app.add_option("--save", options.save, "STEP:FILE: write the saved state after step STEP (0: before the first)");
   app.add_option("--restore", options.restore, "start from a saved state written by --save");
   app.add_option("--wire", options.wires, "SRC=DST: feed output N.name to input M.name within the step");
+  std::optional<std::string> plot;
+  app.add_option("--plot", plot, "FILE.svg: draw the run's outputs (and, with --states, its states) over the steps");
   app.add_option("--command", command, "WORD [ARG]...: send a text command and print its answer")->expected(1, -1);
   try {
     app.parse(argc, argv);
@@ -80,6 +84,7 @@ int main(int argc, char** argv) {
     const fs::path path = resolveLibrary(libraryName, argv[0]);
     options.model = modelOf(path);
     LoadedLibrary library(path, std::cerr);
+    library.host().showWarningsOn(&std::cerr);
     if (!command.empty()) {
       const auto answer = library.command(commandArguments(command));
       std::cout << arrayToJson(answer.get()).dump() << '\n';
@@ -99,7 +104,26 @@ int main(int argc, char** argv) {
       file.open(*output);
       if (!file) throw UsageError(fmt::format("{}: cannot write the output", *output));
     }
-    runSimulation(library, observer, options, output ? static_cast<std::ostream&>(file) : std::cout, std::cout);
+    std::ostream& csv = output ? static_cast<std::ostream&>(file) : std::cout;
+    if (!plot) {
+      runSimulation(library, observer, options, csv, std::cout);
+      return 0;
+    }
+    // The picture is drawn from the very CSV text the run writes.
+    std::ofstream picture(*plot);
+    if (!picture) throw UsageError(fmt::format("{}: cannot write the plot", *plot));
+    std::ostringstream rows;
+    std::ostringstream report;
+    try {
+      runSimulation(library, observer, options, rows, report);
+    } catch (const LibraryError&) {
+      csv << rows.str() << std::flush;  // the steps run before the error are kept
+      throw;
+    }
+    csv << rows.str() << std::flush;
+    std::cout << report.str() << std::flush;
+    std::istringstream text(rows.str());
+    writeSvgPlot(readInputTable(text, "the run"), fmt::format("{} chart {}", options.model, chartText), picture);
     return 0;
   } catch (const UsageError& e) {
     std::cerr << "tarvik-sim: " << e.what() << '\n';

@@ -1,7 +1,12 @@
 // Building a chart block from its chart's port description.
 #include "sim_block.h"
 
+#include <cmath>
+#include <stdexcept>
+
 #include <fmt/format.h>
+
+#include "../../charts/hosting/signal_access.h"
 
 namespace tarvik::sim {
 
@@ -14,17 +19,45 @@ std::size_t portCount(const Array* description, std::string_view field) {
   return ports && ports->isClass(chart::ArrayClass::Struct) ? ports->numel() : 0;
 }
 
-void requireDoublePorts(const Array* description, std::string_view field, int chart) {
+std::vector<chart::SignalType> portTypes(const Array* description, std::string_view field, int chart) {
+  std::vector<chart::SignalType> types;
   const Array* ports = description->field(0, field);
-  if (!ports || !ports->isClass(chart::ArrayClass::Struct)) return;
+  if (!ports || !ports->isClass(chart::ArrayClass::Struct)) return types;
   for (std::size_t i = 0; i < ports->numel(); ++i) {
     const Array* type = ports->field(i, "type");
     const Array* base = type ? type->field(0, "base") : nullptr;
-    if (!base || base->numberAt(0) != static_cast<double>(chart::SignalType::Double)) {
-      throw LoadError(fmt::format("chart {}: {} {} is not a double signal, which this host does not carry yet",
-                                  chart, field, i + 1));
+    const double code = base && base->isNumeric() && !base->isEmpty() ? base->numberAt(0) : -1.0;
+    bool known = false;
+    for (auto candidate : {chart::SignalType::Double, chart::SignalType::UInt16, chart::SignalType::Boolean}) {
+      if (code == static_cast<double>(candidate)) {
+        types.push_back(candidate);
+        known = true;
+      }
+    }
+    if (!known) {
+      throw LoadError(fmt::format("chart {}: {} {} has the type code {}, which this host does not carry", chart, field,
+                                  i + 1, code));
     }
   }
+  return types;
+}
+
+std::string_view typeName(chart::SignalType type) {
+  switch (type) {
+    case chart::SignalType::UInt16: return "uint16";
+    case chart::SignalType::Boolean: return "boolean";
+    case chart::SignalType::Double: break;
+  }
+  return "double";
+}
+
+bool holds(chart::SignalType type, double value) {
+  switch (type) {
+    case chart::SignalType::UInt16: return value >= 0.0 && value <= 65535.0 && value == std::floor(value);
+    case chart::SignalType::Boolean: return value == 0.0 || value == 1.0;
+    case chart::SignalType::Double: break;
+  }
+  return true;
 }
 
 }  // namespace
@@ -35,14 +68,30 @@ SimBlock::SimBlock(LoadedLibrary& library, std::string model, int chart, double 
   if (!description || !description->isClass(chart::ArrayClass::Struct)) {
     throw LoadError(fmt::format("the library {} has no chart {}", model, chart));
   }
-  requireDoublePorts(description.get(), "inputs", chart);
-  requireDoublePorts(description.get(), "outputs", chart);
-  inputs_.assign(portCount(description.get(), "inputs"), 0.0);
-  outputs_.assign(portCount(description.get(), "outputs") + 1, 0.0);
+  const auto inputTypes = portTypes(description.get(), "inputs", chart);
+  auto outputTypes = portTypes(description.get(), "outputs", chart);
+  outputTypes.insert(outputTypes.begin(), chart::SignalType::Double);
+  std::size_t counts[3] = {0, 0, 0};
+  auto slot = [](chart::SignalType type) { return type == chart::SignalType::Double ? 0 : type == chart::SignalType::UInt16 ? 1 : 2; };
+  for (auto type : inputTypes) ++counts[slot(type)];
+  for (auto type : outputTypes) ++counts[slot(type)];
+  doubles_.assign(counts[0], 0.0);
+  words_.assign(counts[1], 0);
+  booleans_.assign(counts[2], 0);
+  std::size_t next[3] = {0, 0, 0};
+  auto place = [&](chart::SignalType type) -> chart::Signal {
+    const std::size_t index = next[slot(type)]++;
+    switch (type) {
+      case chart::SignalType::UInt16: return {&words_[index], type};
+      case chart::SignalType::Boolean: return {&booleans_[index], type};
+      case chart::SignalType::Double: break;
+    }
+    return {&doubles_[index], type};
+  };
   block_.host = &library.host();
-  for (double& input : inputs_) block_.inputs.push_back({&input, chart::SignalType::Double});
-  for (double& output : outputs_) block_.outputs.push_back({&output, chart::SignalType::Double});
-  block_.reusableOutputs.assign(outputs_.size(), false);
+  for (auto type : inputTypes) block_.inputs.push_back(place(type));
+  for (auto type : outputTypes) block_.outputs.push_back(place(type));
+  block_.reusableOutputs.assign(block_.outputs.size(), false);
   block_.handle = handle;
   block_.path = std::move(path);
   const std::size_t parameters = portCount(description.get(), "parameters");
@@ -61,6 +110,16 @@ SimBlock::~SimBlock() {
     // Nothing is left to report to: the block is going away either way.
   }
 }
+
+void SimBlock::setInput(std::size_t port, double value) {
+  const chart::Signal& signal = block_.inputs.at(port);
+  if (!holds(signal.type, value)) {
+    throw std::invalid_argument(fmt::format("{} does not fit the {} input {}", value, typeName(signal.type), port));
+  }
+  chart::writeSignal(signal, value);
+}
+
+double SimBlock::output(std::size_t port) const { return chart::readSignal(block_.outputs.at(port)); }
 
 void SimBlock::setDialogParameter(std::size_t index, Array::Ptr value) {
   block_.dialogParameters.at(index) = std::move(value);

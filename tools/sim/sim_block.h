@@ -1,7 +1,9 @@
 // A chart block as the simulator stand-in builds it: the block structure with signal storage of
-// its own, bound to a chart of a loaded library.
+// its own, each port laid out in the type its chart's port description gives (double, uint16 or
+// boolean), bound to a chart of a loaded library.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,11 +24,14 @@ public:
 
   chart::Block& block() { return block_; }
   int chart() const { return chart_; }
-  std::size_t inputCount() const { return inputs_.size(); }
-  std::size_t outputCount() const { return outputs_.size() - 1; }
+  std::size_t inputCount() const { return block_.inputs.size(); }
+  std::size_t outputCount() const { return block_.outputs.size() - 1; }
 
-  void setInput(std::size_t port, double value) { inputs_.at(port) = value; }
-  double output(std::size_t port) const { return outputs_.at(port); }
+  // Throws std::invalid_argument when the port's type cannot hold the value exactly.
+  void setInput(std::size_t port, double value);
+  double output(std::size_t port) const;
+  chart::SignalType inputType(std::size_t port) const { return block_.inputs.at(port).type; }
+  chart::SignalType outputType(std::size_t port) const { return block_.outputs.at(port).type; }
   void setTime(double time) { block_.time = time; }
   void setDialogParameter(std::size_t index, chart::Array::Ptr value);
   std::size_t dialogParameterCount() const { return block_.dialogParameters.size(); }
@@ -51,8 +56,11 @@ public:
 private:
   LoadedLibrary& library_;
   int chart_;
-  std::vector<double> inputs_;
-  std::vector<double> outputs_;   // port 0 is the host's own and stays unused by the chart
+  // Storage by type; sized once, so that the signal addresses stay put. Output port 0 is the
+  // host's own and stays unused by the chart.
+  std::vector<double> doubles_;
+  std::vector<std::uint16_t> words_;
+  std::vector<std::uint8_t> booleans_;
   chart::Block block_;
 };
 

@@ -158,7 +158,13 @@ void SimHost::error(std::string_view text) {
   lastError_ = std::string(text);
 }
 
-void SimHost::warning(std::string_view text) { warnings_.emplace_back(text); }
+void SimHost::warning(std::string_view text) {
+  warnings_.emplace_back(text);
+  if (warningStream_) {
+    *warningStream_ << "Warning: " << text << '\n';
+    warningStream_->flush();
+  }
+}
 
 void SimHost::print(std::string_view text) {
   console_ << text;

@@ -24,6 +24,8 @@ public:
   // From now on a call to `function` fails, with `text` as the last error (empty: no text).
   void refuse(std::string function, std::string text);
   void stopRefusing() { refusals_.clear(); }
+  // Warnings are always kept; with a stream they are also shown as they come, "Warning: " first.
+  void showWarningsOn(std::ostream* stream) { warningStream_ = stream; }
 
   // The error the last library call ended with, if any; clears it.
   std::optional<std::string> takeError();
@@ -71,6 +73,7 @@ private:
   std::optional<std::string> callError_;
   int locks_ = 0;
   chart::ChartObserver* observer_ = nullptr;
+  std::ostream* warningStream_ = nullptr;
 };
 
 // How the host shows a double: shortest exact form, NaN and Inf spelt out.

@@ -2,6 +2,8 @@
 #include "simulation.h"
 
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
 #include <map>
 #include <memory>
 #include <set>
@@ -202,11 +204,33 @@ public:
       }
     }
     if (!table) return;
+    checkCellsFit(*table);
     for (std::size_t i = 0; i < table->columns.size(); ++i) {
       if (used.count(i)) continue;
       const auto port = find(table->columns[i], DataScope::Input);
       throw UsageError(fmt::format("{}:1: column {} ('{}') {}", table->source, i + 1, table->columns[i],
                                    port ? "is an input fed by a wire" : "is not an input of the diagram"));
+    }
+  }
+
+  // A uint16 or boolean input takes only the values its type holds: a cell that it would change is
+  // refused before the run, rather than rounded or wrapped on the way in.
+  void checkCellsFit(const InputTable& table) const {
+    for (const auto& column : columns_) {
+      if (!column.index) continue;
+      const chart::SignalType type = blocks_[column.block]->inputType(column.port);
+      if (type == chart::SignalType::Double) continue;
+      for (std::size_t row = 0; row < table.rows.size(); ++row) {
+        const double value = table.rows[row][*column.index];
+        const bool fits = type == chart::SignalType::UInt16
+                              ? value >= 0.0 && value <= 65535.0 && value == std::floor(value)
+                              : value == 0.0 || value == 1.0;
+        if (fits) continue;
+        throw UsageError(fmt::format("{}:{}: column {} ('{}'): {} is not a {} value ({})", table.source, table.lines[row],
+                                     *column.index + 1, table.columns[*column.index], value,
+                                     type == chart::SignalType::UInt16 ? "uint16" : "boolean",
+                                     type == chart::SignalType::UInt16 ? "a whole number from 0 to 65535" : "0 or 1"));
+      }
     }
   }
 
@@ -287,7 +311,11 @@ public:
     for (std::size_t b : order_) {
       for (const auto& wire : wires_) {
         if (wire.destination.block == b) {
-          blocks_[b]->setInput(wire.destination.port, blocks_[wire.source.block]->output(wire.source.port));
+          try {
+            blocks_[b]->setInput(wire.destination.port, blocks_[wire.source.block]->output(wire.source.port));
+          } catch (const std::invalid_argument& e) {
+            throw UsageError(fmt::format("step {}: a wire into chart {}: {}", step, blocks_[b]->chart(), e.what()));
+          }
         }
       }
       blocks_[b]->step();

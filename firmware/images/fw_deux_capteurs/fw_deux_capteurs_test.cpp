@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "image_under_test.h"
+#include "runner/image_under_test.h"
 
 namespace tarvik::board {
 namespace {

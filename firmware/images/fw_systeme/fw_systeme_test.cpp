@@ -8,7 +8,7 @@
 
 #include "frames/event_description.h"
 #include "frames/frame_decoder.h"
-#include "image_under_test.h"
+#include "runner/image_under_test.h"
 
 namespace tarvik::board {
 namespace {
@@ -28,6 +28,8 @@ struct SensorPath {
   bool adcSar1LineEnabled;
   bool counterLineEnabled;
 };
+
+void PrintTo(const SensorPath& path, std::ostream* out) { *out << path.name; }
 
 class SensorChoice : public ::testing::TestWithParam<SensorPath> {};
 
