@@ -1,5 +1,6 @@
 // fw_batterie: bring-up image of the battery voltage. While the wake push-button is held, row 0
 // shows the latest voltage in volts and tenths; the display sleeps otherwise.
+#include "affichage.h"
 #include "mesure.h"
 #include "project.h"
 
@@ -25,22 +26,12 @@ int main(void) {
   CyGlobalIntEnable();
 
   for (;;) {
-    if (SW1_Read() != 0u) {
-      LCD_Char_1_Sleep();
+    if (reveillerAffichage() == 0u) {
       continue;
     }
-    // Wakeup alone leaves the display dark after two sleeps in a row; the control byte does not.
-    LCD_Char_1_Wakeup();
-    LCD_Char_1_WriteControl(0x0Cu);
 
-    // The volts and the tenths read the value separately: a conversion in between mixes them.
     if (FIN_CONV_BAT != 0u) {
-      LCD_Char_1_Position(0u, 0u);
-      LCD_Char_1_PrintString("Tension : ");
-      LCD_Char_1_PrintDecUint16((uint16)(TENSION_BAT / 10u));
-      LCD_Char_1_PrintString(".");
-      LCD_Char_1_PrintDecUint16((uint16)(TENSION_BAT % 10u));
-      LCD_Char_1_PrintString(" V");
+      afficherTension(0u, &TENSION_BAT, " V");
       FIN_CONV_BAT = 0u;
     }
   }

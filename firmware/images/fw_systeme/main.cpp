@@ -2,6 +2,7 @@
 // once at start-up) and the battery voltage in interrupt handlers, and while the wake push-button
 // is held shows them on the LCD and sends the 48-byte data frame back to back.
 #include "HexToASCII.h"
+#include "affichage.h"
 #include "mesure.h"
 #include "project.h"
 #include "trame.h"
@@ -69,12 +70,9 @@ int main(void) {
   CyGlobalIntEnable();
 
   for (;;) {
-    if (SW1_Read() != 0u) {
-      LCD_Char_1_Sleep();
+    if (reveillerAffichage() == 0u) {
       continue;
     }
-    LCD_Char_1_Wakeup();
-    LCD_Char_1_WriteControl(0x0Cu);
 
     if (FIN_CONV_TEMP != 0u) {
       LCD_Char_1_Position(0u, 0u);
@@ -86,12 +84,7 @@ int main(void) {
       FIN_CONV_TEMP = 0u;
     }
     if (FIN_CONV_BAT != 0u) {
-      LCD_Char_1_Position(1u, 0u);
-      LCD_Char_1_PrintString("Tension : ");
-      LCD_Char_1_PrintDecUint16((uint16)(TENSION_BAT / 10u));
-      LCD_Char_1_PrintString(".");
-      LCD_Char_1_PrintDecUint16((uint16)(TENSION_BAT % 10u));
-      LCD_Char_1_PrintString(" V  ");
+      afficherTension(1u, &TENSION_BAT, " V  ");
       FIN_CONV_BAT = 0u;
     }
 

@@ -1,5 +1,6 @@
 // fw_un_capteur: bring-up image of the LM335 temperature alone. While the wake push-button is
 // held, row 0 shows the latest temperature; the display sleeps otherwise.
+#include "affichage.h"
 #include "mesure.h"
 #include "project.h"
 
@@ -27,21 +28,12 @@ int main(void) {
   CyGlobalIntEnable();
 
   for (;;) {
-    if (SW1_Read() != 0u) {
-      LCD_Char_1_Sleep();
+    if (reveillerAffichage() == 0u) {
       continue;
     }
-    // Wakeup alone leaves the display dark after two sleeps in a row; the control byte does not.
-    LCD_Char_1_Wakeup();
-    LCD_Char_1_WriteControl(0x0Cu);
 
-    // No trailing spaces: a shorter number leaves the end of the previous text on the row.
     if (FIN_CONV != 0u) {
-      LCD_Char_1_Position(0u, 0u);
-      LCD_Char_1_PrintDecUint16(TEMPERATURE);
-      LCD_Char_1_PrintString(" ");
-      LCD_Char_1_PutChar((char8)0xDF);
-      LCD_Char_1_PrintString("C");
+      afficherTemperature(&TEMPERATURE);
       FIN_CONV = 0u;
     }
   }
