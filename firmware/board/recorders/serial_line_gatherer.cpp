@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "text_escape.h"
+#include "core/text_escape.h"
 
 namespace tarvik::board {
 

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "core/text_escape.h"
+
 namespace tarvik::runner {
 namespace {
 
@@ -14,22 +16,6 @@ int hexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void appendShown(std::string& out, std::uint8_t byte) {
-  switch (byte) {
-    case '\r': out += "\\r"; return;
-    case '\n': out += "\\n"; return;
-    case '\t': out += "\\t"; return;
-    case '\\': out += "\\\\"; return;
-    case '"': out += "\\\""; return;
-    default: break;
-  }
-  if (byte >= 0x20 && byte < 0x7F) {
-    out += static_cast<char>(byte);
-  } else {
-    out += fmt::format("\\x{:02X}", byte);
-  }
 }
 
 }  // namespace
@@ -79,11 +65,7 @@ std::string decodeText(std::string_view raw, TextUse use) {
 }
 
 std::string quoteBytes(std::string_view bytes) {
-  std::string out = "\"";
-  for (const char c : bytes) {
-    appendShown(out, static_cast<std::uint8_t>(c));
-  }
-  return out + '"';
+  return '"' + board::escapeText(bytes) + '"';
 }
 
 std::string quoteLcdCodes(std::span<const std::uint8_t> codes) {
@@ -92,7 +74,8 @@ std::string quoteLcdCodes(std::span<const std::uint8_t> codes) {
     if (code == static_cast<std::uint8_t>(kLcdDegreeCode)) {
       out += kDegreeSign;
     } else {
-      appendShown(out, code);
+      const char byte = static_cast<char>(code);
+      out += board::escapeText(std::string_view(&byte, 1));
     }
   }
   return out + '"';

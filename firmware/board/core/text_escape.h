@@ -1,5 +1,5 @@
-// Bytes shown as text the way scenarios write them, so a trace line can be pasted into a
-// scenario's `expect serial "..."` unchanged.
+// Bytes shown as text the way scenarios write them, so that a trace line or a failure message
+// can be pasted into a scenario's `expect serial "..."` unchanged.
 #pragma once
 
 #include <string>
