@@ -5,6 +5,8 @@
 #   listed with its corpus in fuzz_targets.txt of the build folder.
 
 file(WRITE ${CMAKE_BINARY_DIR}/fuzz_targets.txt "")
+# Every fuzz target, so that scripts/fuzz builds them without the rest of the tree.
+add_custom_target(fuzz_targets)
 
 # tarvik_add_fuzz_target(NAME SOURCES src... LIBRARIES lib... CORPUS dir [CASES n] [DEPENDS target...])
 function(tarvik_add_fuzz_target name)
@@ -16,6 +18,7 @@ function(tarvik_add_fuzz_target name)
     set(F_CASES 2000)
   endif()
   add_executable(fuzz_${name} ${F_SOURCES})
+  add_dependencies(fuzz_targets fuzz_${name})
   target_link_libraries(fuzz_${name} PRIVATE ${F_LIBRARIES} tarvik_fuzz_support)
   if(F_DEPENDS)
     add_dependencies(fuzz_${name} ${F_DEPENDS})
