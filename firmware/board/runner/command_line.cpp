@@ -4,7 +4,6 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <limits>
-#include <utility>
 #include <fmt/format.h>
 
 #include "duration.h"
@@ -79,10 +78,12 @@ std::variant<RunOptions, int> parseCommandLine(std::string_view program, int arg
     }
     options.jitterSeed = std::get<std::uint64_t>(seed);
   }
-  for (const auto& [option, file] : {std::pair{"--scenario", &options.scenario}, std::pair{"--serial-out", &options.serialOut},
-                                     std::pair{"--vcd", &options.vcd}, std::pair{"--lcd-picture", &options.lcdPicture}}) {
-    if (*file && (*file)->empty()) {
-      return refuse(option, "the file name is empty");
+  if (options.scenario && options.scenario->empty()) {
+    return refuse("--scenario", "the file name is empty");
+  }
+  for (const OutputFile& output : outputFiles(options)) {
+    if (output.path && output.path->empty()) {
+      return refuse(output.option, "the file name is empty");
     }
   }
   return options;

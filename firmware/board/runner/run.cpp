@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <utility>
 
 #include "command_line.h"
 #include "core/virtual_board.h"
@@ -77,10 +76,9 @@ void checkWritable(std::string_view option, const std::filesystem::path& file) {
 }
 
 void openRecorders(const RunOptions& options, board::VirtualBoard& board, std::ostream& out, Recorders& recorders) {
-  for (const auto& [option, file] : {std::pair{"--serial-out", &options.serialOut}, std::pair{"--vcd", &options.vcd},
-                                     std::pair{"--lcd-picture", &options.lcdPicture}}) {
-    if (*file) {
-      checkWritable(option, **file);
+  for (const OutputFile& output : outputFiles(options)) {
+    if (output.path) {
+      checkWritable(output.option, *output.path);
     }
   }
   if (options.serialOut) {
@@ -117,7 +115,8 @@ void finishRecorders(const RunOptions& options, board::VirtualBoard& board, Reco
   if (recorders.serial) {
     recorders.serialFile.close();
     if (!recorders.serialFile) {
-      throw std::runtime_error(fmt::format("--serial-out: cannot write '{}'", printableText(options.serialOut->string())));
+      throw std::runtime_error(
+          fmt::format("--serial-out: cannot write '{}'", printableText(options.serialOut->string())));
     }
   }
   if (options.lcdPicture) {

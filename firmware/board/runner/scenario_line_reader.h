@@ -192,8 +192,9 @@ class LineReader {
   void done() const {
     if (!atEnd()) {
       const Token& token = tokens_[next_];
-      fail(fmt::format("unexpected {} after the step", token.quoted ? fmt::format("text \"{}\"", showWritten(token.text))
-                                                                    : fmt::format("'{}'", showWritten(token.text))));
+      const std::string shown = showWritten(token.text);
+      fail(fmt::format("unexpected {} after the step",
+                       token.quoted ? fmt::format("text \"{}\"", shown) : fmt::format("'{}'", shown)));
     }
   }
 

@@ -167,7 +167,8 @@ TEST(ScenarioParser, MessagesShowHostileTextEscapedAndCut) {
     } catch (const ScenarioError& error) {
       const std::string message = error.what();
       EXPECT_EQ(message.rfind("bad.scn:2: ", 0), 0u) << message.substr(0, 200);
-      EXPECT_NE(message.find(c.shows), std::string::npos) << "got: " << message.substr(0, 400) << "\nwanted: " << c.shows;
+      EXPECT_NE(message.find(c.shows), std::string::npos)
+          << "got: " << message.substr(0, 400) << "\nwanted: " << c.shows;
       EXPECT_LT(message.size(), 1000u) << shownCase;
       for (const char byte : message) {
         const auto code = static_cast<unsigned char>(byte);

@@ -97,7 +97,8 @@ TEST(TextEscapes, CutsLongTextsBetweenCharactersAndSaysHowLong) {
             std::string(kShownLength - 1, 'a') + fmt::format("[cut: {} bytes in all]", straddling.size()));
   // Escaping does not lift the bound: what is shown comes from at most kShownLength bytes.
   const std::string controls(10 * kShownLength, '\x1b');
-  EXPECT_EQ(showWritten(controls).size(), kShownLength * 4 + fmt::format("[cut: {} bytes in all]", controls.size()).size());
+  const std::string marker = fmt::format("[cut: {} bytes in all]", controls.size());
+  EXPECT_EQ(showWritten(controls).size(), kShownLength * 4 + marker.size());
 }
 
 }  // namespace

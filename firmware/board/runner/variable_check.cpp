@@ -122,8 +122,8 @@ VariableCheck resolveVariable(const ExpectVar& step, const StepOrigin& origin,
     for (const auto& v : variables) {
       known += fmt::format("{}{}", known.empty() ? "" : ", ", v.name);
     }
-    throw ScenarioError(fmt::format("{}: the image has no variable '{}' (it has: {})", origin.where, showWritten(step.name),
-                                    known.empty() ? "none" : known));
+    throw ScenarioError(fmt::format("{}: the image has no variable '{}' (it has: {})", origin.where,
+                                    showWritten(step.name), known.empty() ? "none" : known));
   }
   const board::ImageVariable& variable = *found;
   const auto fail = [&](std::string_view what) {
