@@ -69,6 +69,9 @@ TEST(CommandLine, RefusesBadUsageNamingIt) {
       {{"--jitter", ""}, "--jitter: bad seed ''"},
       {{"--jitter", "+5"}, "--jitter: bad seed '+5'"},
       {{"--jitter", "0x10"}, "--jitter: bad seed '0x10'"},
+      {{"--scenario", ""}, "--scenario: the file name is empty"},
+      {{"--vcd", ""}, "--vcd: the file name is empty"},
+      {{"--lcd-picture", ""}, "--lcd-picture: the file name is empty"},
   };
   for (const auto& c : cases) {
     const Parsed parsed = parse(c.arguments);

@@ -270,6 +270,19 @@ TEST_F(EchoImageRun, AnOutputThatCannotBeCreatedIsBadUsageAndNothingRuns) {
   }
 }
 
+// A refusal costs no file its content, and leaves no file behind.
+TEST_F(EchoImageRun, ARefusedOutputLeavesTheOtherFilesAsTheyWere) {
+  std::ofstream(file("serial.bin")) << "an earlier capture";
+  RunOptions options;
+  options.serialOut = file("serial.bin");
+  options.lcdPicture = file("end.png");
+  options.vcd = file("no/such/dir/lines.vcd");
+  const Outcome outcome = run("wait 1ms", options);
+  EXPECT_EQ(outcome.status, kBadUsage) << outcome.err;
+  EXPECT_EQ(readFile(file("serial.bin")), "an earlier capture");
+  EXPECT_FALSE(fs::exists(file("end.png")));
+}
+
 TEST_F(EchoImageRun, APictureFileThatIsNotThereYetIsLeftToTheEndOfTheRun) {
   RunOptions options;
   options.lcdPicture = file("end.png");
