@@ -2,22 +2,36 @@
 #include "command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <limits>
 #include <fmt/format.h>
 
 #include "duration.h"
+#include "text_escapes.h"
 
 namespace tarvik::runner {
+
+std::variant<std::uint64_t, std::string> parseSeed(std::string_view text) {
+  std::uint64_t seed = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+  // A seed that were wrapped or clamped would not replay the run it names.
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
+    return fmt::format("bad seed '{}': write a whole number from 0 to {}", showWritten(text),
+                       std::numeric_limits<std::uint64_t>::max());
+  }
+  return seed;
+}
 
 std::variant<RunOptions, int> parseCommandLine(std::string_view program, int argc, const char* const* argv,
                                                std::ostream& out, std::ostream& err) {
   CLI::App app{fmt::format("Runs the {} firmware image on the virtual board.", program), std::string(program)};
   RunOptions options;
   std::string runFor;
-  std::uint64_t jitterSeed = 0;
+  std::string jitterSeed;
 
   // A missing scenario file is reported when the scenario is read, like any scenario mistake.
   app.add_option("--scenario", options.scenario, "Scenario to run, one step per line")->type_name("FILE");
-  app.add_option("--for", runFor,
+  auto* forOption = app.add_option("--for", runFor,
                  fmt::format("Virtual time to run (250us, 500ms, 10s, 2min, 1h); with a scenario the run ends "
                              "with it or at this time, whichever comes first; with neither, {}",
                              formatDuration(kDefaultRunLength)))
@@ -41,19 +55,36 @@ std::variant<RunOptions, int> parseCommandLine(std::string_view program, int arg
     out << app.help();
     return static_cast<int>(kPassed);
   } catch (const CLI::ParseError& error) {
-    err << fmt::format("{}: {}\nRun with --help for the options.\n", program, error.what());
+    // CLI11 repeats what was given, which may hold anything.
+    err << fmt::format("{}: {}\nRun with --help for the options.\n", program, showWritten(error.what()));
     return static_cast<int>(kBadUsage);
   }
-  if (!runFor.empty()) {
+  const auto refuse = [&](std::string_view option, const std::string& message) {
+    err << fmt::format("{}: {}: {}\n", program, option, message);
+    return static_cast<int>(kBadUsage);
+  };
+  // Given, even empty, means given: an empty duration is refused, not read as the default.
+  if (forOption->count() > 0) {
     auto parsed = parseDuration(runFor);
     if (auto* message = std::get_if<std::string>(&parsed)) {
-      err << fmt::format("{}: --for: {}\n", program, *message);
-      return static_cast<int>(kBadUsage);
+      return refuse("--for", *message);
     }
     options.runFor = std::get<board::Nanoseconds>(parsed);
   }
   if (jitter->count() > 0) {
-    options.jitterSeed = jitterSeed;
+    auto seed = parseSeed(jitterSeed);
+    if (auto* message = std::get_if<std::string>(&seed)) {
+      return refuse("--jitter", *message);
+    }
+    options.jitterSeed = std::get<std::uint64_t>(seed);
+  }
+  if (options.scenario && options.scenario->empty()) {
+    return refuse("--scenario", "the file name is empty");
+  }
+  for (const OutputFile& output : outputFiles(options)) {
+    if (output.path && output.path->empty()) {
+      return refuse(output.option, "the file name is empty");
+    }
   }
   return options;
 }

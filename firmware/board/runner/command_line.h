@@ -3,13 +3,18 @@
 //         [--vcd FILE] [--trace] [--lcd-picture FILE] [--jitter SEED]
 #pragma once
 
+#include <cstdint>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <variant>
 
 #include "run_options.h"
 
 namespace tarvik::runner {
+
+// A --jitter seed: every 64-bit value, written in decimal, and nothing else.
+std::variant<std::uint64_t, std::string> parseSeed(std::string_view text);
 
 // The options, or the exit status to leave with at once (help printed, or bad usage explained
 // on `err`).

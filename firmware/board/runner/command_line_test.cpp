@@ -57,6 +57,21 @@ TEST(CommandLine, RefusesBadUsageNamingIt) {
       {{"--colour"}, "--colour"},
       {{"extra"}, "extra"},
       {{"--scenario"}, "--scenario"},
+      // An empty duration is no duration, not the default one.
+      {{"--for", ""}, "--for: bad duration ''"},
+      {{"--for", "-1ms"}, "--for: bad duration '-1ms'"},
+      {{"--for", "1e400s"}, "--for: bad duration '1e400s'"},
+      {{"--for", "99999999999999999999h"}, "--for: duration '99999999999999999999h' is too long"},
+      // A seed is replayed exactly, so one that would be wrapped or clamped is refused.
+      {{"--jitter", "-1"}, "--jitter: bad seed '-1'"},
+      {{"--jitter", "18446744073709551616"}, "--jitter: bad seed '18446744073709551616'"},
+      {{"--jitter", "99999999999999999999999"}, "--jitter: bad seed '99999999999999999999999'"},
+      {{"--jitter", ""}, "--jitter: bad seed ''"},
+      {{"--jitter", "+5"}, "--jitter: bad seed '+5'"},
+      {{"--jitter", "0x10"}, "--jitter: bad seed '0x10'"},
+      {{"--scenario", ""}, "--scenario: the file name is empty"},
+      {{"--vcd", ""}, "--vcd: the file name is empty"},
+      {{"--lcd-picture", ""}, "--lcd-picture: the file name is empty"},
   };
   for (const auto& c : cases) {
     const Parsed parsed = parse(c.arguments);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <fmt/format.h>
 
+#include "text_escapes.h"
+
 namespace tarvik::runner {
 namespace {
 
@@ -26,7 +28,7 @@ constexpr std::array<Unit, 7> kUnits = {{{"min", 60 * board::kSecond},
 }  // namespace
 
 std::variant<board::Nanoseconds, std::string> parseDuration(std::string_view text) {
-  const auto bad = [&] { return fmt::format("bad duration '{}': write {}", text, kDurationForms); };
+  const auto bad = [&] { return fmt::format("bad duration '{}': write {}", showWritten(text), kDurationForms); };
   std::size_t digits = 0;
   while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
     ++digits;
@@ -49,7 +51,7 @@ std::variant<board::Nanoseconds, std::string> parseDuration(std::string_view tex
   const auto [end, error] = std::from_chars(text.data(), text.data() + digits, count);
   const auto limit = static_cast<std::uint64_t>(board::kNever / unit->length);
   if (error != std::errc{} || end != text.data() + digits || count >= limit) {
-    return fmt::format("duration '{}' is too long for the virtual clock", text);
+    return fmt::format("duration '{}' is too long for the virtual clock", showWritten(text));
   }
   return static_cast<board::Nanoseconds>(count) * unit->length;
 }

@@ -1,6 +1,8 @@
 // The run: inputs checked, board built and observed, image started, outputs finished.
 #include "run.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "scenario_parser.h"
 #include "serial_capture.h"
 #include "serial_output.h"
+#include "text_escapes.h"
 #include "variable_check.h"
 
 namespace tarvik::runner {
@@ -49,17 +52,50 @@ struct Recorders {
   std::unique_ptr<board::TraceWriter> trace;
 };
 
+std::runtime_error cannotCreate(std::string_view option, const std::filesystem::path& file, int error) {
+  return std::runtime_error(
+      fmt::format("{}: cannot create '{}': {}", option, printableText(file.string()), std::strerror(error)));
+}
+
+// Whether the file can be written, found without changing it: a file that was not there is not
+// left behind, and one that was keeps its content. Every output is checked so before any is
+// opened, so that a bad second path does not cost the first file its content; the picture,
+// drawn only at the end of the run, is known to be writable before the run starts.
+void checkWritable(std::string_view option, const std::filesystem::path& file) {
+  std::error_code ignored;
+  const bool existed = std::filesystem::exists(file, ignored);
+  errno = 0;
+  std::ofstream probe(file, std::ios::binary | std::ios::app);
+  if (!probe) {
+    throw cannotCreate(option, file, errno);
+  }
+  probe.close();
+  if (!existed) {
+    std::filesystem::remove(file, ignored);
+  }
+}
+
 void openRecorders(const RunOptions& options, board::VirtualBoard& board, std::ostream& out, Recorders& recorders) {
+  for (const OutputFile& output : outputFiles(options)) {
+    if (output.path) {
+      checkWritable(output.option, *output.path);
+    }
+  }
   if (options.serialOut) {
+    errno = 0;
     recorders.serialFile.open(*options.serialOut, std::ios::binary | std::ios::trunc);
     if (!recorders.serialFile) {
-      throw std::runtime_error(fmt::format("--serial-out: cannot create '{}'", options.serialOut->string()));
+      throw cannotCreate("--serial-out", *options.serialOut, errno);
     }
     recorders.serial = std::make_unique<SerialOutput>(recorders.serialFile);
     board.observers.attach(recorders.serial.get());
   }
   if (options.vcd) {
-    recorders.vcd = std::make_unique<board::VcdWriter>(*options.vcd);
+    try {
+      recorders.vcd = std::make_unique<board::VcdWriter>(*options.vcd);
+    } catch (const std::runtime_error& error) {
+      throw std::runtime_error(fmt::format("--vcd: {}", printableText(error.what())));
+    }
     board.observers.attach(recorders.vcd.get());
   }
   if (options.trace) {
@@ -79,7 +115,8 @@ void finishRecorders(const RunOptions& options, board::VirtualBoard& board, Reco
   if (recorders.serial) {
     recorders.serialFile.close();
     if (!recorders.serialFile) {
-      throw std::runtime_error(fmt::format("--serial-out: cannot write '{}'", options.serialOut->string()));
+      throw std::runtime_error(
+          fmt::format("--serial-out: cannot write '{}'", printableText(options.serialOut->string())));
     }
   }
   if (options.lcdPicture) {
@@ -153,7 +190,7 @@ int runImage(const RunOptions& options, const ImageEntry& image, std::ostream& o
     runFirmware(board, image.main);
     finishRecorders(options, board, recorders);
   } catch (const std::exception& error) {
-    err << fmt::format("the run stopped at {}: {}\n", formatInstant(board.now()), error.what());
+    err << fmt::format("the run stopped at {}: {}\n", formatInstant(board.now()), printableText(error.what()));
     return kFailed;
   }
   if (engine.failure()) {

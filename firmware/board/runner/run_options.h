@@ -1,10 +1,12 @@
 // What one run of an image is asked to do, as the command line gives it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/virtual_time.h"
@@ -24,6 +26,16 @@ struct RunOptions {
   std::optional<std::filesystem::path> lcdPicture;
   std::optional<std::uint64_t> jitterSeed;
 };
+
+// A file the run writes, with the option that named it.
+struct OutputFile {
+  std::string_view option;
+  const std::optional<std::filesystem::path>& path;
+};
+
+inline std::array<OutputFile, 3> outputFiles(const RunOptions& options) {
+  return {{{"--serial-out", options.serialOut}, {"--vcd", options.vcd}, {"--lcd-picture", options.lcdPicture}}};
+}
 
 // The process's exit status.
 enum ExitStatus : int {

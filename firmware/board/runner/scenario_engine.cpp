@@ -20,23 +20,6 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-template <class T>
-bool holds(const StepAction& action) {
-  return std::holds_alternative<T>(action);
-}
-
-bool isCheck(const StepAction& action) {
-  return holds<ExpectLcd>(action) || holds<ExpectDisplay>(action) || holds<ExpectPin>(action) ||
-         holds<ExpectSerial>(action) || holds<ExpectFrames>(action) || holds<ExpectVar>(action) ||
-         holds<Picture>(action);
-}
-
-bool waits(const StepAction& action) {
-  const auto* press = std::get_if<Press>(&action);
-  return holds<Wait>(action) || holds<WaitSerial>(action) || holds<WaitLcd>(action) || holds<WaitPin>(action) ||
-         (press != nullptr && press->holdFor.has_value());
-}
-
 }  // namespace
 
 ScenarioEngine::ScenarioEngine(board::VirtualBoard& board, SerialCapture& serial,
@@ -52,11 +35,9 @@ void ScenarioEngine::start(Scenario scenario) {
 }
 
 void ScenarioEngine::applyNow(const Step& step) {
-  if (waits(step.action)) {
+  if (perform(step)) {
     fail(step, "a setting cannot wait");
-    return;
   }
-  perform(step);
 }
 
 board::Nanoseconds ScenarioEngine::after(board::Nanoseconds duration) const {
@@ -121,117 +102,132 @@ void ScenarioEngine::lcdChanged(board::Nanoseconds at) { wake(Wakes::OnLcd, at);
 
 void ScenarioEngine::uartSent(std::uint8_t /*byte*/, board::Nanoseconds at) { wake(Wakes::OnSerial, at); }
 
+// One handler per kind of step and none for steps in general: a kind of step the engine does
+// not handle does not compile.
 std::optional<ScenarioEngine::Waiting> ScenarioEngine::perform(const Step& step) {
-  try {
-    if (isCheck(step.action)) {
-      check(step);
-      return std::nullopt;
-    }
-    if (waits(step.action)) {
-      return startWait(step.action);
-    }
-    act(step.action);
-  } catch (const std::exception& error) {
-    fail(step, error.what());
-  }
-  return std::nullopt;
-}
-
-void ScenarioEngine::act(const StepAction& action) {
+  using Started = std::optional<Waiting>;
+  auto& pins = board_.pins;
   auto& analog = board_.analog;
   auto& ds1621 = board_.i2c.ds1621;
-  std::visit(Overloaded{
-                 [&](const SetPin& s) { board_.pins.drive(s.pin, s.level); },
-                 [&](const Press& s) { board_.pins.drive(s.pin, false); },
-                 [&](const Release& s) { board_.pins.drive(s.pin, true); },
-                 [&](const SetSensor& s) {
-                   switch (s.sensor) {
-                     case Sensor::Lm335: analog.lm335.setCelsius(s.value); break;
-                     case Sensor::Battery: analog.battery.setVolts(s.value); break;
-                     case Sensor::Ds1621: ds1621.setCelsius(s.value); break;
-                   }
-                 },
-                 [&](const SetAdc& s) {
-                   (s.converter == Converter::AdcSar1 ? analog.adcSar1 : analog.adcSarBat).forceCount(s.count);
-                 },
-                 [&](const Ds1621Absent&) { ds1621.setAbsent(true); },
-                 [&](const Ds1621Present&) { ds1621.clearFaults(); },
-                 [&](const Ds1621Nack& s) { ds1621.setNackAtByte(s.byte); },
-                 [&](const Ds1621Stuck&) { ds1621.setConversionStuck(true); },
-                 [&](const LcdStuckBusy& s) { board_.lcd.model.setStuckBusy(s.on); },
-                 [&](const I2cHeldLow& s) { board_.i2c.master.setBusHeldLow(s.on); },
-                 [&](const Send& s) {
-                   board_.uart.model.receive({reinterpret_cast<const std::uint8_t*>(s.bytes.data()), s.bytes.size()});
-                 },
-                 [&](const SendError&) { board_.uart.model.receiveFramingError(); },
-                 [](const auto&) {},
-             },
-             action);
-}
-
-void ScenarioEngine::check(const Step& step) {
+  auto& uart = board_.uart.model;
   const auto& lcd = board_.lcd.model;
-  const Mismatch mismatch = std::visit(
-      Overloaded{
-          [&](const ExpectLcd& s) { return checkLcdRow(lcd, s.row, s.codes); },
-          [&](const ExpectDisplay& s) { return checkDisplay(lcd, s.on); },
-          [&](const ExpectPin& s) { return checkPin(board_.pins, s.pin, s.level); },
-          [&](const ExpectSerial& s) { return checkSerial(serial_, s.bytes); },
-          [&](const ExpectFrames& s) { return checkFrames(serial_, s.count); },
-          [&](const ExpectVar& s) -> Mismatch {
-            const VariableCheck variable = resolveVariable(s, step.origin, variables_);
-            if (auto actual = compareVariable(variable)) {
-              return fmt::format("{} is {}", s.name, *actual);
-            }
-            return std::nullopt;
-          },
-          [&](const Picture& s) -> Mismatch {
-            board::writeLcdPicture(lcd, s.file);
-            return std::nullopt;
-          },
-          [](const auto&) -> Mismatch { return std::nullopt; },
-      },
-      step.action);
-  if (mismatch) {
-    fail(step, *mismatch);
+  // A check fails the step with what was there instead, and never waits.
+  const auto checked = [&](const Mismatch& mismatch) -> Started {
+    if (mismatch) {
+      fail(step, *mismatch);
+    }
+    return std::nullopt;
+  };
+  try {
+    return std::visit(
+        Overloaded{
+            // Acting on the board at once.
+            [&](const SetPin& s) -> Started {
+              pins.drive(s.pin, s.level);
+              return std::nullopt;
+            },
+            [&](const Release& s) -> Started {
+              pins.drive(s.pin, true);
+              return std::nullopt;
+            },
+            [&](const SetSensor& s) -> Started {
+              switch (s.sensor) {
+                case Sensor::Lm335: analog.lm335.setCelsius(s.value); break;
+                case Sensor::Battery: analog.battery.setVolts(s.value); break;
+                case Sensor::Ds1621: ds1621.setCelsius(s.value); break;
+              }
+              return std::nullopt;
+            },
+            [&](const SetAdc& s) -> Started {
+              (s.converter == Converter::AdcSar1 ? analog.adcSar1 : analog.adcSarBat).forceCount(s.count);
+              return std::nullopt;
+            },
+            [&](const Ds1621Absent&) -> Started {
+              ds1621.setAbsent(true);
+              return std::nullopt;
+            },
+            [&](const Ds1621Present&) -> Started {
+              ds1621.clearFaults();
+              return std::nullopt;
+            },
+            [&](const Ds1621Nack& s) -> Started {
+              ds1621.setNackAtByte(s.byte);
+              return std::nullopt;
+            },
+            [&](const Ds1621Stuck&) -> Started {
+              ds1621.setConversionStuck(true);
+              return std::nullopt;
+            },
+            [&](const LcdStuckBusy& s) -> Started {
+              board_.lcd.model.setStuckBusy(s.on);
+              return std::nullopt;
+            },
+            [&](const I2cHeldLow& s) -> Started {
+              board_.i2c.master.setBusHeldLow(s.on);
+              return std::nullopt;
+            },
+            [&](const Send& s) -> Started {
+              uart.receive({reinterpret_cast<const std::uint8_t*>(s.bytes.data()), s.bytes.size()});
+              return std::nullopt;
+            },
+            [&](const SendError&) -> Started {
+              uart.receiveFramingError();
+              return std::nullopt;
+            },
+
+            // Checks of what is there now.
+            [&](const ExpectLcd& s) { return checked(checkLcdRow(lcd, s.row, s.codes)); },
+            [&](const ExpectDisplay& s) { return checked(checkDisplay(lcd, s.on)); },
+            [&](const ExpectPin& s) { return checked(checkPin(pins, s.pin, s.level)); },
+            [&](const ExpectSerial& s) { return checked(checkSerial(serial_, s.bytes)); },
+            [&](const ExpectFrames& s) { return checked(checkFrames(serial_, s.count)); },
+            [&](const ExpectVar& s) -> Started {
+              const VariableCheck variable = resolveVariable(s, step.origin, variables_);
+              const auto actual = compareVariable(variable);
+              return checked(actual ? Mismatch(fmt::format("{} is {}", s.name, *actual)) : std::nullopt);
+            },
+            [&](const Picture& s) -> Started {
+              board::writeLcdPicture(lcd, s.file);
+              return std::nullopt;
+            },
+
+            // Steps that wait; a press with a duration holds the button meanwhile.
+            [&](const Press& s) -> Started {
+              pins.drive(s.pin, false);
+              if (!s.holdFor) {
+                return std::nullopt;
+              }
+              return Waiting{Wakes::Never, {}, after(*s.holdFor), *s.holdFor, {}, [this, pin = s.pin] {
+                               board_.pins.drive(pin, true);
+                             }};
+            },
+            [&](const Wait& s) -> Started { return Waiting{Wakes::Never, {}, after(s.duration), s.duration, {}, {}}; },
+            [&](const WaitSerial& s) -> Started {
+              return Waiting{Wakes::OnSerial, [this, &s] { return serial_.takeThrough(s.bytes); }, after(s.timeout),
+                             s.timeout,
+                             [this] {
+                               return fmt::format("sent since the previous serial step: {}",
+                                                  quoteBytes(serial_.sinceMark()));
+                             },
+                             {}};
+            },
+            [&](const WaitLcd& s) -> Started {
+              return Waiting{Wakes::OnLcd, [&lcd, &s] { return lcdRowContains(lcd, s.row, s.codes); },
+                             after(s.timeout), s.timeout,
+                             [&lcd, &s] { return fmt::format("row {} shows {}", s.row, showLcdRow(lcd, s.row)); }, {}};
+            },
+            [&](const WaitPin& s) -> Started {
+              return Waiting{Wakes::OnPins, [this, &s] { return board_.pins.level(s.pin) == s.level; },
+                             after(s.timeout), s.timeout, [this, &s] { return *checkPin(board_.pins, s.pin, s.level); },
+                             {}};
+            },
+        },
+        step.action);
+  } catch (const std::exception& error) {
+    // Messages of the models may repeat a file name the scenario gave.
+    fail(step, printableText(error.what()));
   }
-}
-
-std::optional<ScenarioEngine::Waiting> ScenarioEngine::startWait(const StepAction& action) {
-  const auto& lcd = board_.lcd.model;
-  return std::visit(
-      Overloaded{
-          [&](const Wait& s) -> std::optional<Waiting> {
-            return Waiting{Wakes::Never, {}, after(s.duration), s.duration, {}, {}};
-          },
-          [&](const Press& s) -> std::optional<Waiting> {
-            board_.pins.drive(s.pin, false);
-            return Waiting{Wakes::Never, {}, after(*s.holdFor), *s.holdFor, {}, [this, pin = s.pin] {
-                             board_.pins.drive(pin, true);
-                           }};
-          },
-          [&](const WaitSerial& s) -> std::optional<Waiting> {
-            return Waiting{Wakes::OnSerial, [this, &s] { return serial_.takeThrough(s.bytes); }, after(s.timeout),
-                           s.timeout,
-                           [this] {
-                             return fmt::format("sent since the previous serial step: {}",
-                                                quoteBytes(serial_.sinceMark()));
-                           },
-                           {}};
-          },
-          [&](const WaitLcd& s) -> std::optional<Waiting> {
-            return Waiting{Wakes::OnLcd, [&lcd, &s] { return lcdRowContains(lcd, s.row, s.codes); }, after(s.timeout),
-                           s.timeout, [&lcd, &s] { return fmt::format("row {} shows {}", s.row, showLcdRow(lcd, s.row)); },
-                           {}};
-          },
-          [&](const WaitPin& s) -> std::optional<Waiting> {
-            return Waiting{Wakes::OnPins, [this, &s] { return board_.pins.level(s.pin) == s.level; },
-                           after(s.timeout), s.timeout,
-                           [this, &s] { return *checkPin(board_.pins, s.pin, s.level); }, {}};
-          },
-          [](const auto&) -> std::optional<Waiting> { return std::nullopt; },
-      },
-      action);
+  return std::nullopt;
 }
 
 void ScenarioEngine::fail(const Step& step, const std::string& detail) {

@@ -50,9 +50,6 @@ class ScenarioEngine final : public board::BoardObserver {
   void resume();
   // Performs one step; returns the wait it starts, if any.
   std::optional<Waiting> perform(const Step& step);
-  void act(const StepAction& action);
-  void check(const Step& step);
-  std::optional<Waiting> startWait(const StepAction& action);
   void wake(Wakes cause, board::Nanoseconds at);
   void fail(const Step& step, const std::string& detail);
   void end();

@@ -80,6 +80,7 @@ expect var dernierOctet 0x0D
 expect var ecart -5
 expect var ecart 0xFFFB
 expect var consigne 21.5
+expect var consigne 0x41AC0000  # the same float as its bit pattern
 expect var message "pret"
 send "T"
 wait-lcd 1 "°C"
@@ -121,7 +122,9 @@ TEST_F(EchoImageRun, AFailedStepStopsTheRunNamingItsLineAndWhatWasThere) {
       {"wait 100ms\nexpect frames 1", 2, "expect frames 1: nothing was sent since the previous serial step"},
       {"wait 100ms\nsend \"xyz\"\nwait 5ms\nexpect var octetsRecus 2", 4, "expect var octetsRecus 2: octetsRecus is 3 (0x0003)"},
       {"wait 100ms\nexpect var ecart 5", 2, "ecart is -5 (0xFFFB)"},
-      {"wait 100ms\nexpect var consigne 21.25", 2, "consigne is 21.5"},
+      {"wait 100ms\nexpect var consigne 21.25", 2, "consigne is 21.5 (0x41AC0000)"},
+      {"wait 100ms\nexpect var consigne 0x41AC0001", 2, "consigne is 21.5 (0x41AC0000)"},
+      {"wait 100ms\nexpect var consigne 0x80000000", 2, "consigne is 21.5 (0x41AC0000)"},
       {"wait 100ms\nexpect var message \"pre\"", 2, R"(message is "pret")"},
       {"wait 100ms\nsend \"abc\"\nwait-serial \"abd\" timeout 30ms", 3,
        R"(wait-serial "abd" timeout 30ms: timed out after 30ms: sent since the previous serial step: "abc" (at 0.130000000 s))"},
@@ -205,9 +208,16 @@ TEST_F(EchoImageRun, MistakesFoundBeforeTheRunAreBadUsageAndNothingRuns) {
       {"expect var octetsRecus \"3\"", {}, "t.scn:1: octetsRecus (uint16): write its value as a number"},
       {"expect var octetsRecus 65536", {}, "t.scn:1: octetsRecus (uint16): '65536' is not a whole number from 0 to 65535 (or 0x0 to 0xFFFF)"},
       {"expect var dernierOctet -1", {}, "dernierOctet (uint8): '-1' is not a whole number"},
-      {"expect var ecart 0x10000", {}, "ecart (int16): '0x10000' is not"},
+      {"expect var ecart 0x10000", {}, "ecart (int16): the bit pattern '0x10000' is wider than its 16 bits"},
+      {"expect var dernierOctet 0x0000100", {},
+       "dernierOctet (uint8): the bit pattern '0x0000100' is wider than its 8 bits"},
       {"expect var ecart 1.5", {}, "ecart (int16): '1.5' is not"},
-      {"expect var consigne 0x10", {}, "consigne (float): '0x10' is not a decimal number"},
+      {"expect var consigne 0x100000000", {},
+       "consigne (float): the bit pattern '0x100000000' is wider than its 32 bits"},
+      {"expect var consigne 0x10000000000000000000000", {},
+       "consigne (float): the bit pattern '0x10000000000000000000000' is wider than its 32 bits"},
+      {"expect var consigne -0x1", {}, "consigne (float): '-0x1': a 0x bit pattern takes no sign"},
+      {"expect var consigne 1e39", {}, "consigne (float): '1e39' is not a decimal number a float can hold"},
       {"expect var message 5", {}, "message (byte array): write its value as a text in double quotes"},
       {"expect var message \"123456789\"", {}, "message (byte array): 8 bytes cannot hold the 9 bytes"},
       {"send \"x\"\nfly", {}, "t.scn:2: unknown step 'fly'"},
@@ -233,12 +243,70 @@ TEST_F(EchoImageRun, AMissingScenarioFileIsBadUsage) {
   EXPECT_EQ(outcome.err, file("missing.scn").string() + ": cannot open the scenario file\n");
 }
 
-TEST_F(EchoImageRun, AnOutputThatCannotBeCreatedIsBadUsage) {
+// Every output is checked before the run: a path that cannot be written is bad usage, and the
+// scenario's picture step shows whether anything ran.
+TEST_F(EchoImageRun, AnOutputThatCannotBeCreatedIsBadUsageAndNothingRuns) {
+  fs::create_directories(file("a-folder"));
+  const struct {
+    std::optional<fs::path> RunOptions::*output;
+    const char* name;
+    const char* path;
+  } cases[] = {
+      {&RunOptions::serialOut, "--serial-out", "no/such/dir/serial.bin"},
+      {&RunOptions::vcd, "--vcd", "no/such/dir/lines.vcd"},
+      {&RunOptions::lcdPicture, "--lcd-picture", "no/such/dir/end.png"},
+      {&RunOptions::lcdPicture, "--lcd-picture", "a-folder"},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.*c.output = file(c.path);
+    fs::remove(file("ran.png"));
+    const Outcome outcome = run("picture " + file("ran.png").string() + "\nwait 1ms", options);
+    EXPECT_EQ(outcome.status, kBadUsage) << c.name << " " << c.path << ": " << outcome.err;
+    EXPECT_EQ(outcome.err.rfind(std::string(c.name) + ": cannot create ", 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find("'" + file(c.path).string() + "'"), std::string::npos)
+        << outcome.err;
+    EXPECT_FALSE(fs::exists(file("ran.png"))) << "the run started: " << c.name << " " << c.path;
+  }
+}
+
+// A refusal costs no file its content, and leaves no file behind.
+TEST_F(EchoImageRun, ARefusedOutputLeavesTheOtherFilesAsTheyWere) {
+  std::ofstream(file("serial.bin")) << "an earlier capture";
   RunOptions options;
-  options.serialOut = file("no/such/dir/serial.bin");
+  options.serialOut = file("serial.bin");
+  options.lcdPicture = file("end.png");
+  options.vcd = file("no/such/dir/lines.vcd");
   const Outcome outcome = run("wait 1ms", options);
+  EXPECT_EQ(outcome.status, kBadUsage) << outcome.err;
+  EXPECT_EQ(readFile(file("serial.bin")), "an earlier capture");
+  EXPECT_FALSE(fs::exists(file("end.png")));
+}
+
+TEST_F(EchoImageRun, APictureFileThatIsNotThereYetIsLeftToTheEndOfTheRun) {
+  RunOptions options;
+  options.lcdPicture = file("end.png");
+  const Outcome outcome = run("wait-lcd 0 \"pret\"\nexpect var octetsRecus 1", options);
+  EXPECT_EQ(outcome.status, kFailed) << outcome.err;
+  EXPECT_EQ(readFile(file("end.png")).substr(0, 4), "\x89PNG") << "written even when an expectation failed";
+}
+
+TEST_F(EchoImageRun, AScenarioThatIsAFolderIsBadUsage) {
+  RunOptions options;
+  options.scenario = file("");
+  options.serialOut = file("serial.bin");
+  const Outcome outcome = runWith(options);
   EXPECT_EQ(outcome.status, kBadUsage);
-  EXPECT_NE(outcome.err.find("--serial-out: cannot create"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("is a folder, not a scenario file"), std::string::npos) << outcome.err;
+  EXPECT_FALSE(fs::exists(file("serial.bin"))) << "the run started";
+}
+
+// A failing step is shown as written, but bytes a terminal would act on are escaped there too.
+TEST_F(EchoImageRun, AFailedStepShowsItsLineEscaped) {
+  const Outcome outcome = run("wait 10ms\nexpect serial \"\x1b[2J\"");
+  EXPECT_EQ(outcome.status, kFailed);
+  EXPECT_EQ(outcome.err.rfind(at(2) + "expect serial \"\\x1B[2J\": sent since", 0), 0u) << outcome.err;
+  EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos) << outcome.err;
 }
 
 TEST_F(EchoImageRun, WritesSerialTraceAndPictures) {

@@ -68,11 +68,12 @@ class LineReader {
   // A bare word; `what` names it in the message when it is missing.
   std::string word(std::string_view what) {
     if (atEnd()) {
-      fail(fmt::format("'{}' is missing {}", written(), what));
+      fail(fmt::format("'{}' is missing {}", showWritten(written()), what));
     }
     const Token& token = tokens_[next_];
     if (token.quoted) {
-      fail(fmt::format("expected {} after '{}', found the text \"{}\"", what, written(), token.text));
+      fail(fmt::format("expected {} after '{}', found the text \"{}\"", what, showWritten(written()),
+                       showWritten(token.text)));
     }
     ++next_;
     return token.text;
@@ -80,11 +81,12 @@ class LineReader {
 
   std::string text(TextUse use, std::string_view what) {
     if (atEnd()) {
-      fail(fmt::format("'{}' is missing {} in double quotes", written(), what));
+      fail(fmt::format("'{}' is missing {} in double quotes", showWritten(written()), what));
     }
     const Token& token = tokens_[next_];
     if (!token.quoted) {
-      fail(fmt::format("expected {} in double quotes after '{}', found '{}'", what, written(), token.text));
+      fail(fmt::format("expected {} in double quotes after '{}', found '{}'", what, showWritten(written()),
+                       showWritten(token.text)));
     }
     ++next_;
     try {
@@ -111,17 +113,17 @@ class LineReader {
       const bool allowed = use == PinUse::Any || pin.use == PinUse::PushButton ||
                            (use == PinUse::Input && pin.use == PinUse::Input);
       if (!allowed) {
-        fail(fmt::format("pin '{}' cannot be used here: use {}", name, pinChoices(use)));
+        fail(fmt::format("pin '{}' cannot be used here: use {}", showWritten(name), pinChoices(use)));
       }
       return pin.wire;
     }
-    fail(fmt::format("unknown pin '{}': use {}", name, pinChoices(use)));
+    fail(fmt::format("unknown pin '{}': use {}", showWritten(name), pinChoices(use)));
   }
 
   bool level() {
     const std::string text = word("a level (0 or 1)");
     if (text != "0" && text != "1") {
-      fail(fmt::format("bad level '{}': use 0 or 1", text));
+      fail(fmt::format("bad level '{}': use 0 or 1", showWritten(text)));
     }
     return text == "1";
   }
@@ -129,7 +131,7 @@ class LineReader {
   bool onOff() {
     const std::string text = word("on or off");
     if (text != "on" && text != "off") {
-      fail(fmt::format("bad value '{}': use on or off", text));
+      fail(fmt::format("bad value '{}': use on or off", showWritten(text)));
     }
     return text == "on";
   }
@@ -150,7 +152,7 @@ class LineReader {
     }
     const std::string keyword = word("'timeout'");
     if (keyword != "timeout") {
-      fail(fmt::format("unexpected '{}' after the step: only 'timeout DURATION' may follow", keyword));
+      fail(fmt::format("unexpected '{}' after the step: only 'timeout DURATION' may follow", showWritten(keyword)));
     }
     return duration();
   }
@@ -160,7 +162,7 @@ class LineReader {
     double value = 0.0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
-      fail(fmt::format("bad {} '{}': write a decimal number such as 21.5", what, text));
+      fail(fmt::format("bad {} '{}': write a decimal number such as 21.5", what, showWritten(text)));
     }
     return value;
   }
@@ -170,7 +172,7 @@ class LineReader {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
-      fail(fmt::format("bad {} '{}': write a whole number from {} to {}", what, text, low, high));
+      fail(fmt::format("bad {} '{}': write a whole number from {} to {}", what, showWritten(text), low, high));
     }
     return value;
   }
@@ -190,8 +192,9 @@ class LineReader {
   void done() const {
     if (!atEnd()) {
       const Token& token = tokens_[next_];
+      const std::string shown = showWritten(token.text);
       fail(fmt::format("unexpected {} after the step",
-                       token.quoted ? fmt::format("text \"{}\"", token.text) : fmt::format("'{}'", token.text)));
+                       token.quoted ? fmt::format("text \"{}\"", shown) : fmt::format("'{}'", shown)));
     }
   }
 

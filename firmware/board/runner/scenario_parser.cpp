@@ -1,11 +1,14 @@
 // The scenario language's grammar: one step per line, a keyword and its arguments.
 #include "scenario_parser.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <fmt/format.h>
 #include <fstream>
-#include <sstream>
+#include <optional>
+#include <type_traits>
 
 #include "duration.h"
 #include "scenario_line_reader.h"
@@ -14,10 +17,6 @@
 
 namespace tarvik::runner {
 namespace {
-
-constexpr std::string_view kStepNames =
-    "set, press, release, ds1621, lcd, i2c, send, send-error, wait, wait-serial, wait-lcd, wait-pin, "
-    "expect, picture";
 
 bool isVariableNumber(std::string_view text) {
   std::string_view digits = text;
@@ -51,7 +50,7 @@ StepAction parseSet(LineReader& line) {
   if (name == "adc") {
     const std::string converter = line.word("a converter (ADC_SAR_1 or ADC_SAR_BAT)");
     if (converter != "ADC_SAR_1" && converter != "ADC_SAR_BAT") {
-      line.fail(fmt::format("unknown converter '{}': use ADC_SAR_1 or ADC_SAR_BAT", converter));
+      line.fail(fmt::format("unknown converter '{}': use ADC_SAR_1 or ADC_SAR_BAT", showWritten(converter)));
     }
     const Converter which = converter == "ADC_SAR_1" ? Converter::AdcSar1 : Converter::AdcSarBat;
     if (line.atEnd()) {
@@ -73,9 +72,23 @@ StepAction parseSet(LineReader& line) {
       return SetPin{pin.wire, line.level()};
     }
   }
-  line.fail(fmt::format("unknown input '{}' for set: use {}, lm335, battery, adc or ds1621", name,
+  line.fail(fmt::format("unknown input '{}' for set: use {}, lm335, battery, adc or ds1621", showWritten(name),
                         pinChoices(PinUse::Input)));
 }
+
+StepAction parsePress(LineReader& line) {
+  Press step{line.pin(PinUse::PushButton), std::nullopt};
+  if (!line.atEnd()) {
+    const std::string word = line.word("'for'");
+    if (word != "for") {
+      line.fail(fmt::format("unexpected '{}' after the step: only 'for DURATION' may follow", showWritten(word)));
+    }
+    step.holdFor = line.duration();
+  }
+  return step;
+}
+
+StepAction parseRelease(LineReader& line) { return Release{line.pin(PinUse::PushButton)}; }
 
 StepAction parseDs1621(LineReader& line) {
   const std::string fault = line.word("a fault (absent, present, nack BYTE or stuck)");
@@ -83,7 +96,67 @@ StepAction parseDs1621(LineReader& line) {
   if (fault == "present") return Ds1621Present{};
   if (fault == "stuck") return Ds1621Stuck{};
   if (fault == "nack") return Ds1621Nack{line.integer("byte number", 0, 255)};
-  line.fail(fmt::format("unknown ds1621 fault '{}': use absent, present, nack BYTE or stuck", fault));
+  line.fail(fmt::format("unknown ds1621 fault '{}': use absent, present, nack BYTE or stuck", showWritten(fault)));
+}
+
+StepAction parseLcdFault(LineReader& line) {
+  const std::string fault = line.word("'stuck-busy'");
+  if (fault != "stuck-busy") {
+    line.fail(fmt::format("unknown lcd fault '{}': use 'lcd stuck-busy on' or 'off'", showWritten(fault)));
+  }
+  return LcdStuckBusy{line.onOff()};
+}
+
+StepAction parseI2cFault(LineReader& line) {
+  const std::string fault = line.word("'held-low'");
+  if (fault != "held-low") {
+    line.fail(fmt::format("unknown i2c fault '{}': use 'i2c held-low on' or 'off'", showWritten(fault)));
+  }
+  return I2cHeldLow{line.onOff()};
+}
+
+StepAction parseSend(LineReader& line) { return Send{line.text(TextUse::Bytes, "the bytes to send")}; }
+
+StepAction parseSendError(LineReader& /*line*/) { return SendError{}; }
+
+StepAction parseWait(LineReader& line) { return Wait{line.duration()}; }
+
+StepAction parseWaitSerial(LineReader& line) {
+  std::string bytes = line.text(TextUse::Bytes, "the serial text");
+  if (bytes.empty()) {
+    line.fail("wait-serial needs a text that is not empty");
+  }
+  return WaitSerial{std::move(bytes), line.optionalTimeout()};
+}
+
+StepAction parseWaitLcd(LineReader& line) {
+  const int row = line.lcdRow();
+  std::string codes = line.lcdText();
+  return WaitLcd{row, std::move(codes), line.optionalTimeout()};
+}
+
+StepAction parseWaitPin(LineReader& line) {
+  const Wire pin = line.pin(PinUse::Any);
+  const bool level = line.level();
+  return WaitPin{pin, level, line.optionalTimeout()};
+}
+
+StepAction parseExpectVar(LineReader& line) {
+  ExpectVar step{line.word("a variable name"), ExpectVar::Number{}};
+  if (line.atEnd()) {
+    line.fail(fmt::format("'expect var {}' is missing a value", showWritten(step.name)));
+  }
+  if (line.nextIsText()) {
+    step.value = ExpectVar::Text{line.text(TextUse::Bytes, "the value")};
+  } else {
+    const std::string number = line.word("a value");
+    if (!isVariableNumber(number)) {
+      line.fail(fmt::format("bad value '{}': write a number (decimal or 0x hexadecimal) or a text in double quotes",
+                            showWritten(number)));
+    }
+    step.value = ExpectVar::Number{number};
+  }
+  return step;
 }
 
 StepAction parseExpect(LineReader& line) {
@@ -99,79 +172,64 @@ StepAction parseExpect(LineReader& line) {
   }
   if (what == "serial") return ExpectSerial{line.text(TextUse::Bytes, "the serial text")};
   if (what == "frames") return ExpectFrames{line.integer("frame count", 0, 1'000'000)};
-  if (what == "var") {
-    ExpectVar step{line.word("a variable name"), ExpectVar::Number{}};
-    if (line.atEnd()) {
-      line.fail(fmt::format("'expect var {}' is missing a value", step.name));
+  if (what == "var") return parseExpectVar(line);
+  line.fail(fmt::format("unknown expectation '{}': use lcd, display, pin, serial, frames or var", showWritten(what)));
+}
+
+StepAction parsePicture(LineReader& line) { return Picture{line.path("the picture's file name")}; }
+
+// What reads the rest of a line once its keyword says it is this kind of step; kinds that share
+// a keyword share the reader that tells them apart. One overload per kind of step, and none for
+// kinds in general, so that a kind of step the grammar does not read cannot be built.
+using RestOfLine = StepAction (*)(LineReader&);
+RestOfLine readerOf(std::type_identity<SetPin>) { return parseSet; }
+RestOfLine readerOf(std::type_identity<Press>) { return parsePress; }
+RestOfLine readerOf(std::type_identity<Release>) { return parseRelease; }
+RestOfLine readerOf(std::type_identity<SetSensor>) { return parseSet; }
+RestOfLine readerOf(std::type_identity<SetAdc>) { return parseSet; }
+RestOfLine readerOf(std::type_identity<Ds1621Absent>) { return parseDs1621; }
+RestOfLine readerOf(std::type_identity<Ds1621Present>) { return parseDs1621; }
+RestOfLine readerOf(std::type_identity<Ds1621Nack>) { return parseDs1621; }
+RestOfLine readerOf(std::type_identity<Ds1621Stuck>) { return parseDs1621; }
+RestOfLine readerOf(std::type_identity<LcdStuckBusy>) { return parseLcdFault; }
+RestOfLine readerOf(std::type_identity<I2cHeldLow>) { return parseI2cFault; }
+RestOfLine readerOf(std::type_identity<Send>) { return parseSend; }
+RestOfLine readerOf(std::type_identity<SendError>) { return parseSendError; }
+RestOfLine readerOf(std::type_identity<Wait>) { return parseWait; }
+RestOfLine readerOf(std::type_identity<WaitSerial>) { return parseWaitSerial; }
+RestOfLine readerOf(std::type_identity<WaitLcd>) { return parseWaitLcd; }
+RestOfLine readerOf(std::type_identity<WaitPin>) { return parseWaitPin; }
+RestOfLine readerOf(std::type_identity<ExpectLcd>) { return parseExpect; }
+RestOfLine readerOf(std::type_identity<ExpectDisplay>) { return parseExpect; }
+RestOfLine readerOf(std::type_identity<ExpectPin>) { return parseExpect; }
+RestOfLine readerOf(std::type_identity<ExpectSerial>) { return parseExpect; }
+RestOfLine readerOf(std::type_identity<ExpectFrames>) { return parseExpect; }
+RestOfLine readerOf(std::type_identity<ExpectVar>) { return parseExpect; }
+RestOfLine readerOf(std::type_identity<Picture>) { return parsePicture; }
+
+// The keywords, each once, in the order of the kinds of step.
+std::string stepKeywords() {
+  std::vector<std::string_view> keywords;
+  forEachStepKind([&]<class Kind>(std::type_identity<Kind>) {
+    if (std::find(keywords.begin(), keywords.end(), Kind::kKeyword) == keywords.end()) {
+      keywords.push_back(Kind::kKeyword);
     }
-    if (line.nextIsText()) {
-      step.value = ExpectVar::Text{line.text(TextUse::Bytes, "the value")};
-    } else {
-      const std::string number = line.word("a value");
-      if (!isVariableNumber(number)) {
-        line.fail(fmt::format("bad value '{}': write a number (decimal or 0x hexadecimal) or a text in double quotes",
-                              number));
-      }
-      step.value = ExpectVar::Number{number};
-    }
-    return step;
-  }
-  line.fail(fmt::format("unknown expectation '{}': use lcd, display, pin, serial, frames or var", what));
+  });
+  return fmt::format("{}", fmt::join(keywords, ", "));
 }
 
 StepAction parseAction(LineReader& line) {
   const std::string keyword = line.word("a step");
-  if (keyword == "set") return parseSet(line);
-  if (keyword == "press") {
-    Press step{line.pin(PinUse::PushButton), std::nullopt};
-    if (!line.atEnd()) {
-      const std::string word = line.word("'for'");
-      if (word != "for") {
-        line.fail(fmt::format("unexpected '{}' after the step: only 'for DURATION' may follow", word));
-      }
-      step.holdFor = line.duration();
+  std::optional<RestOfLine> reader;
+  forEachStepKind([&]<class Kind>(std::type_identity<Kind> kind) {
+    if (!reader && Kind::kKeyword == keyword) {
+      reader = readerOf(kind);
     }
-    return step;
+  });
+  if (!reader) {
+    line.fail(fmt::format("unknown step '{}': the steps are {}", showWritten(keyword), stepKeywords()));
   }
-  if (keyword == "release") return Release{line.pin(PinUse::PushButton)};
-  if (keyword == "ds1621") return parseDs1621(line);
-  if (keyword == "lcd") {
-    const std::string fault = line.word("'stuck-busy'");
-    if (fault != "stuck-busy") {
-      line.fail(fmt::format("unknown lcd fault '{}': use 'lcd stuck-busy on' or 'off'", fault));
-    }
-    return LcdStuckBusy{line.onOff()};
-  }
-  if (keyword == "i2c") {
-    const std::string fault = line.word("'held-low'");
-    if (fault != "held-low") {
-      line.fail(fmt::format("unknown i2c fault '{}': use 'i2c held-low on' or 'off'", fault));
-    }
-    return I2cHeldLow{line.onOff()};
-  }
-  if (keyword == "send") return Send{line.text(TextUse::Bytes, "the bytes to send")};
-  if (keyword == "send-error") return SendError{};
-  if (keyword == "wait") return Wait{line.duration()};
-  if (keyword == "wait-serial") {
-    std::string bytes = line.text(TextUse::Bytes, "the serial text");
-    if (bytes.empty()) {
-      line.fail("wait-serial needs a text that is not empty");
-    }
-    return WaitSerial{std::move(bytes), line.optionalTimeout()};
-  }
-  if (keyword == "wait-lcd") {
-    const int row = line.lcdRow();
-    std::string codes = line.lcdText();
-    return WaitLcd{row, std::move(codes), line.optionalTimeout()};
-  }
-  if (keyword == "wait-pin") {
-    const Wire pin = line.pin(PinUse::Any);
-    const bool level = line.level();
-    return WaitPin{pin, level, line.optionalTimeout()};
-  }
-  if (keyword == "expect") return parseExpect(line);
-  if (keyword == "picture") return Picture{line.path("the picture's file name")};
-  line.fail(fmt::format("unknown step '{}': the steps are {}", keyword, kStepNames));
+  return (*reader)(line);
 }
 
 Step parseLine(const TokenizedLine& tokenized, StepOrigin origin) {
@@ -184,6 +242,7 @@ Step parseLine(const TokenizedLine& tokenized, StepOrigin origin) {
 }  // namespace
 
 Scenario parseScenario(std::string_view text, std::string_view fileName) {
+  const std::string shownName = printableText(fileName);
   Scenario steps;
   int lineNumber = 0;
   while (!text.empty()) {
@@ -191,7 +250,7 @@ Scenario parseScenario(std::string_view text, std::string_view fileName) {
     const std::size_t newline = text.find('\n');
     const std::string_view line = text.substr(0, newline);
     text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
-    const std::string where = fmt::format("{}:{}", fileName, lineNumber);
+    const std::string where = fmt::format("{}:{}", shownName, lineNumber);
     TokenizedLine tokenized;
     try {
       tokenized = tokenizeLine(line);
@@ -201,38 +260,57 @@ Scenario parseScenario(std::string_view text, std::string_view fileName) {
     if (tokenized.tokens.empty()) {
       continue;
     }
-    steps.push_back(parseLine(tokenized, StepOrigin{where, std::string(tokenized.source)}));
+    steps.push_back(parseLine(tokenized, StepOrigin{where, showWritten(tokenized.source)}));
   }
   return steps;
 }
 
 Scenario loadScenario(const std::filesystem::path& file) {
+  const std::string shownName = printableText(file.string());
+  // A folder opens like a file here and reads as nothing, which would pass for an empty scenario.
+  std::error_code error;
+  if (std::filesystem::is_directory(file, error)) {
+    throw ScenarioError(fmt::format("{}: is a folder, not a scenario file", shownName));
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    throw ScenarioError(fmt::format("{}: cannot open the scenario file", file.string()));
+    throw ScenarioError(fmt::format("{}: cannot open the scenario file", shownName));
   }
-  std::ostringstream content;
-  content << in.rdbuf();
+  std::string content;
+  std::array<char, 64 * 1024> buffer{};
+  while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
+    content.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+  }
   if (in.bad()) {
-    throw ScenarioError(fmt::format("{}: cannot read the scenario file", file.string()));
+    throw ScenarioError(fmt::format("{}: cannot read the scenario file", shownName));
   }
-  return parseScenario(content.str(), file.string());
+  return parseScenario(content, file.string());
 }
 
 Step parseSetting(std::string_view nameEqualsValue) {
-  const std::string where = fmt::format("--set {}", nameEqualsValue);
+  const std::string where = fmt::format("--set {}", showWritten(nameEqualsValue));
   const std::size_t equals = nameEqualsValue.find('=');
   if (equals == std::string_view::npos || equals == 0) {
     throw ScenarioError(fmt::format("{}: write NAME=VALUE, as in SW1=0, lm335=25 or battery=3.7", where));
   }
-  const std::string line = fmt::format("set {} {}", nameEqualsValue.substr(0, equals), nameEqualsValue.substr(equals + 1));
+  const std::string_view name = nameEqualsValue.substr(0, equals);
+  const std::string line = fmt::format("set {} {}", name, nameEqualsValue.substr(equals + 1));
   TokenizedLine tokenized;
   try {
     tokenized = tokenizeLine(line);
   } catch (const TextError& error) {
     throw ScenarioError(fmt::format("{}: {}", where, error.what()));
   }
-  return parseLine(tokenized, StepOrigin{where, line});
+  // The value is read like the rest of a set step, but it is no scenario line: a comment would
+  // drop part of what was given without a word.
+  if (tokenized.hadComment) {
+    throw ScenarioError(fmt::format("{}: '#' would start a comment, which a --set value cannot hold", where));
+  }
+  if (tokenized.tokens.size() < 2 || tokenized.tokens[1].quoted || tokenized.tokens[1].text != name) {
+    throw ScenarioError(
+        fmt::format("{}: the name '{}' is not one word: write NAME=VALUE, as in SW1=0", where, showWritten(name)));
+  }
+  return parseLine(tokenized, StepOrigin{where, showWritten(line)});
 }
 
 }  // namespace tarvik::runner

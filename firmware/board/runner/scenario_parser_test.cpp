@@ -136,18 +136,81 @@ TEST(ScenarioParser, NamesTheFileLineAndMistake) {
   }
 }
 
+// Whatever a hostile file holds reaches the terminal escaped, the way run-time messages show
+// bytes, and a huge line is cut with a note of its length.
+TEST(ScenarioParser, MessagesShowHostileTextEscapedAndCut) {
+  const std::string huge(1024 * 1024, 'A');
+  const struct {
+    std::string text;
+    std::string shows;
+  } cases[] = {
+      {"fly\x1b[2J\x1b]0;owned\x07", "unknown step 'fly\\x1B[2J\\x1B]0;owned\\x07'"},
+      {"set SW1 \x1b[31m", "bad level '\\x1B[31m'"},
+      {"wait 5\x9bm", "bad duration '5\\x9Bm'"},
+      {"wait 5\xC2\x9Bm", "bad duration '5\\xC2\\x9Bm'"},
+      {"send \"\\\x1b\"", "bad escape: a backslash followed by the byte \\x1B"},
+      {"send \"\\x\x1b[\"", "bad escape: \\x takes two hexadecimal digits, found '\\x1B['"},
+      {"expect serial \"\x1b\" \"\r\x1b\"", "unexpected text \"\\r\\x1B\" after the step"},
+      {"expect var \"\x1b\"", "found the text \"\\x1B\""},
+      {"set lm335 \x1b", "bad temperature in \xC2\xB0""C '\\x1B'"},
+      {huge + " x", "unknown step 'AAAA"},
+      {"expect serial \"" + huge, "unterminated text"},
+      {"send " + huge, "found 'AAAA"},
+      {"set SW1 1 " + huge, "unexpected 'AAAA"},
+      {"set lm335 " + huge, "AAAA[cut: 1048576 bytes in all]'"},
+  };
+  for (const auto& c : cases) {
+    const std::string shownCase = c.text.substr(0, 60);
+    try {
+      parseScenario("wait 1s\n" + c.text + "\nwait 1s", "bad.scn");
+      ADD_FAILURE() << shownCase << " was accepted";
+    } catch (const ScenarioError& error) {
+      const std::string message = error.what();
+      EXPECT_EQ(message.rfind("bad.scn:2: ", 0), 0u) << message.substr(0, 200);
+      EXPECT_NE(message.find(c.shows), std::string::npos)
+          << "got: " << message.substr(0, 400) << "\nwanted: " << c.shows;
+      EXPECT_LT(message.size(), 1000u) << shownCase;
+      for (const char byte : message) {
+        const auto code = static_cast<unsigned char>(byte);
+        ASSERT_TRUE(code >= 0x20 && code != 0x7F) << "raw byte " << int{code} << " in: " << message.substr(0, 400);
+      }
+      EXPECT_EQ(message.find("\xC2\x9B"), std::string::npos) << "a raw C1 control in: " << message.substr(0, 400);
+      EXPECT_EQ(message.find('\x9B'), std::string::npos) << "a raw 0x9B in: " << message.substr(0, 400);
+    }
+  }
+}
+
 TEST(ScenarioParser, ReadsCommandLineSettingsAsSetSteps) {
   EXPECT_EQ(parseSetting("SW1=0").action, (StepAction{SetPin{Wire::SW1, false}}));
   EXPECT_EQ(parseSetting("lm335=25").action, (StepAction{SetSensor{Sensor::Lm335, 25.0}}));
   EXPECT_EQ(parseSetting("ds1621=21.5").action, (StepAction{SetSensor{Sensor::Ds1621, 21.5}}));
   EXPECT_EQ(parseSetting("Pin_7=1").origin.where, "--set Pin_7=1");
-  for (const char* bad : {"SW1", "=1", "SW1=", "SW1=x", "volume=11"}) {
+  // The value is read as the rest of a set step, by the same rules; but it is no scenario line,
+  // so a '#' would silently drop what follows it, and the name is one word.
+  for (const char* bad : {"SW1", "=1", "SW1=", "SW1=x", "volume=11", "SW1=0 # pressed", "SW1 =0", "lm335=1e400",
+                          "lm335=nan", "battery=-0.5", "adc=ADC_SAR_1 1024", "SW1=0 1", "\"SW1\"=0"}) {
     try {
       parseSetting(bad);
       ADD_FAILURE() << bad << " was accepted";
     } catch (const ScenarioError& error) {
       EXPECT_EQ(std::string(error.what()).rfind(std::string("--set ") + bad + ": ", 0), 0u) << error.what();
     }
+  }
+  try {
+    parseSetting("SW1=\x1b[2J");
+    ADD_FAILURE() << "an escape sequence was accepted as a level";
+  } catch (const ScenarioError& error) {
+    EXPECT_STREQ(error.what(), "--set SW1=\\x1B[2J: bad level '\\x1B[2J': use 0 or 1");
+  }
+}
+
+TEST(ScenarioParser, LoadingAFolderSaysSo) {
+  const std::string folder = ::testing::TempDir();
+  try {
+    const Scenario scenario = loadScenario(folder);
+    ADD_FAILURE() << "a folder was read as a scenario of " << scenario.size() << " steps";
+  } catch (const ScenarioError& error) {
+    EXPECT_EQ(std::string(error.what()), folder + ": is a folder, not a scenario file");
   }
 }
 

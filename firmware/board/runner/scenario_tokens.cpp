@@ -21,6 +21,7 @@ TokenizedLine tokenizeLine(std::string_view line) {
       continue;
     }
     if (line[i] == '#') {
+      result.hadComment = true;
       break;
     }
     Token token;

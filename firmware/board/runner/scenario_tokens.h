@@ -15,6 +15,7 @@ struct Token {
 struct TokenizedLine {
   std::vector<Token> tokens;
   std::string_view source;  // the line without its comment and surrounding blanks
+  bool hadComment = false;
 };
 
 // Throws TextError when a quoted text is not closed on its line.

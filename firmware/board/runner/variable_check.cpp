@@ -2,6 +2,7 @@
 #include "variable_check.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -40,6 +41,11 @@ std::string_view typeName(const board::ImageVariable& variable) {
   return variable.type == VariableType::F32 ? "float" : "byte array";
 }
 
+unsigned widthOf(const board::ImageVariable& variable) {
+  if (auto range = integerRange(variable.type)) return range->bits;
+  return 32;  // a float; byte arrays have no bit pattern
+}
+
 std::uint32_t readBits(const board::ImageVariable& variable) {
   switch (variable.type) {
     case VariableType::U8:
@@ -47,30 +53,56 @@ std::uint32_t readBits(const board::ImageVariable& variable) {
     case VariableType::U16:
     case VariableType::I16: return *static_cast<const volatile std::uint16_t*>(variable.address);
     case VariableType::U32: return *static_cast<const volatile std::uint32_t*>(variable.address);
-    case VariableType::F32:
+    case VariableType::F32: return std::bit_cast<std::uint32_t>(*static_cast<const volatile float*>(variable.address));
     case VariableType::Bytes: break;
   }
   return 0;
 }
 
-// A whole number, decimal or 0x hexadecimal; hexadecimal gives the bit pattern, so that 0xFF
-// denotes -1 in an int8.
-std::uint32_t integerBits(std::string_view text, const IntegerRange& range, const std::string& fail) {
-  const bool hex = text.starts_with("0x") || text.starts_with("0X");
+bool isBitPattern(std::string_view text) {
+  if (text.starts_with('-')) {
+    text.remove_prefix(1);
+  }
+  return text.starts_with("0x") || text.starts_with("0X");
+}
+
+// `0x` and hexadecimal digits: the variable's bits as they lie in memory, so that 0xFF denotes
+// -1 in an int8 and 0x7FC00000 a float's quiet NaN. Any number of digits, as long as the value
+// fits the variable's width.
+std::uint32_t bitPattern(std::string_view text, unsigned bits, const auto& fail) {
+  if (text.starts_with('-')) {
+    throw fail(fmt::format("'{}': a 0x bit pattern takes no sign", showWritten(text)));
+  }
+  const std::string_view digits = text.substr(2);
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+  const bool tooWide = error == std::errc::result_out_of_range;
+  if (digits.empty() || end != digits.data() + digits.size() || (error != std::errc{} && !tooWide)) {
+    throw fail(fmt::format("'{}' is not a 0x bit pattern", showWritten(text)));
+  }
+  if (tooWide || value >> bits != 0) {
+    throw fail(fmt::format("the bit pattern '{}' is wider than its {} bits", showWritten(text), bits));
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+// A whole number written in decimal, in the type's range.
+std::uint32_t integerBits(std::string_view text, const IntegerRange& range, const auto& fail) {
   std::int64_t value = 0;
-  const std::string_view digits = hex ? text.substr(2) : text;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
-  if (error != std::errc{} || end != digits.data() + digits.size()) {
-    throw ScenarioError(fail);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value < range.lowest || value > range.highest) {
+    throw fail(fmt::format("'{}' is not a whole number from {} to {} (or 0x0 to 0x{:X})", showWritten(text),
+                           range.lowest, range.highest, (std::int64_t{1} << range.bits) - 1));
   }
   const std::int64_t mask = (std::int64_t{1} << range.bits) - 1;
-  if (hex ? (value < 0 || value > mask) : (value < range.lowest || value > range.highest)) {
-    throw ScenarioError(fail);
-  }
   return static_cast<std::uint32_t>(value & mask);
 }
 
-std::string showInteger(std::uint32_t bits, const board::ImageVariable& variable) {
+// What a variable holds, as a scenario would write it: its value, then its bit pattern.
+std::string showValue(std::uint32_t bits, const board::ImageVariable& variable) {
+  if (variable.type == VariableType::F32) {
+    return fmt::format("{} (0x{:08X})", std::bit_cast<float>(bits), bits);
+  }
   const IntegerRange range = *integerRange(variable.type);
   std::int64_t value = bits;
   if (range.lowest < 0 && (bits >> (range.bits - 1)) != 0u) {
@@ -90,8 +122,8 @@ VariableCheck resolveVariable(const ExpectVar& step, const StepOrigin& origin,
     for (const auto& v : variables) {
       known += fmt::format("{}{}", known.empty() ? "" : ", ", v.name);
     }
-    throw ScenarioError(fmt::format("{}: the image has no variable '{}' (it has: {})", origin.where, step.name,
-                                    known.empty() ? "none" : known));
+    throw ScenarioError(fmt::format("{}: the image has no variable '{}' (it has: {})", origin.where,
+                                    showWritten(step.name), known.empty() ? "none" : known));
   }
   const board::ImageVariable& variable = *found;
   const auto fail = [&](std::string_view what) {
@@ -105,7 +137,7 @@ VariableCheck resolveVariable(const ExpectVar& step, const StepOrigin& origin,
     }
     if (text->bytes.size() > variable.count) {
       throw fail(fmt::format("{} bytes cannot hold the {} bytes of {}", variable.count, text->bytes.size(),
-                             quoteBytes(text->bytes)));
+                             showWritten(quoteBytes(text->bytes))));
     }
     return VariableCheck{&variable, text->bytes};
   }
@@ -113,22 +145,19 @@ VariableCheck resolveVariable(const ExpectVar& step, const StepOrigin& origin,
   if (number == nullptr) {
     throw fail("write its value as a number");
   }
+  const std::string& text = number->text;
+  if (isBitPattern(text)) {
+    return VariableCheck{&variable, bitPattern(text, widthOf(variable), fail)};
+  }
   if (variable.type == VariableType::F32) {
     float value = 0.0F;
-    const std::string& text = number->text;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
-      throw fail(fmt::format("'{}' is not a decimal number a float can hold", text));
+      throw fail(fmt::format("'{}' is not a decimal number a float can hold", showWritten(text)));
     }
     return VariableCheck{&variable, value};
   }
-  const IntegerRange range = *integerRange(variable.type);
-  const std::uint32_t bits = integerBits(
-      number->text, range,
-      fmt::format("{}: {} ({}): '{}' is not a whole number from {} to {} (or 0x0 to 0x{:X})", origin.where,
-                  step.name, range.typeName, number->text, range.lowest, range.highest,
-                  (std::int64_t{1} << range.bits) - 1));
-  return VariableCheck{&variable, bits};
+  return VariableCheck{&variable, integerBits(text, *integerRange(variable.type), fail)};
 }
 
 void checkScenarioVariables(const Scenario& scenario, std::span<const board::ImageVariable> variables) {
@@ -144,12 +173,12 @@ std::optional<std::string> compareVariable(const VariableCheck& check) {
   if (const auto* bits = std::get_if<std::uint32_t>(&check.expected)) {
     const std::uint32_t actual = readBits(variable);
     if (actual == *bits) return std::nullopt;
-    return showInteger(actual, variable);
+    return showValue(actual, variable);
   }
   if (const auto* value = std::get_if<float>(&check.expected)) {
     const float actual = *static_cast<const volatile float*>(variable.address);
     if (actual == *value) return std::nullopt;
-    return fmt::format("{}", actual);
+    return showValue(readBits(variable), variable);
   }
   const std::string& expected = std::get<std::string>(check.expected);
   const auto* bytes = static_cast<const volatile std::uint8_t*>(variable.address);

@@ -15,7 +15,8 @@ namespace tarvik::runner {
 
 struct VariableCheck {
   const board::ImageVariable* variable = nullptr;
-  // The bit pattern of an integer, the float the text denotes, or the bytes of an array.
+  // The bit pattern of an integer or of a float written in 0x, the float a decimal text denotes
+  // (so that 0 and -0 compare equal), or the bytes of an array.
   std::variant<std::uint32_t, float, std::string> expected;
 };
 
