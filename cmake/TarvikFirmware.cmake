@@ -21,13 +21,14 @@ function(tarvik_add_image name)
 endfunction()
 
 # tarvik_add_gtest(NAME SOURCES src... LIBRARIES lib...)
+# Every test links the shared test support (tools/testing): scratch folders, seeded random numbers.
 function(tarvik_add_gtest name)
   if(NOT TARVIK_TESTS)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBRARIES} tarvik_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 endfunction()
 
