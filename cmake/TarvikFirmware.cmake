@@ -33,16 +33,19 @@ function(tarvik_add_gtest name)
 endfunction()
 
 # tarvik_add_scenario_tests(IMAGE scenario...)
-# Each scenario file is a test: the image must run it to the end with every expectation held.
+# Each scenario file is a test: the image must run it to the end with every expectation held. A
+# failing run leaves its trace and VCD in build/<preset>/artefacts/<test name>/.
 function(tarvik_add_scenario_tests image)
   if(NOT TARVIK_TESTS)
     return()
   endif()
   foreach(scenario ${ARGN})
     get_filename_component(stem ${scenario} NAME_WE)
+    cmake_path(ABSOLUTE_PATH scenario NORMALIZE)
     add_test(NAME ${image}.${stem}
-             COMMAND $<TARGET_FILE:${image}> --scenario ${CMAKE_CURRENT_SOURCE_DIR}/${scenario}
-             WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+             COMMAND ${CMAKE_COMMAND} -DIMAGE=$<TARGET_FILE:${image}> -DSCENARIO=${scenario}
+                     -DARTEFACTS=${CMAKE_BINARY_DIR}/artefacts/${image}.${stem}
+                     -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run_scenario_test.cmake)
     set_tests_properties(${image}.${stem} PROPERTIES LABELS scenario TIMEOUT 300)
   endforeach()
 endfunction()
