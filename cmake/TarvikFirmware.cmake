@@ -13,10 +13,12 @@ function(tarvik_add_image name)
   add_executable(${name} ${IMG_VARIABLES})
   target_link_libraries(${name} PRIVATE ${name}_firmware ${IMG_LIBRARIES} tarvik_runner_main)
   if(TARVIK_BENCHMARKS)
-    # Every image gets its speed benchmark: one virtual hour with SW1 held and one released.
-    add_executable(bench_${name} ${CMAKE_SOURCE_DIR}/firmware/board/bench/image_speed_bench.cpp ${IMG_VARIABLES})
-    target_link_libraries(bench_${name} PRIVATE ${name}_firmware ${IMG_LIBRARIES} tarvik_runner
-                          tarvik_board_backend benchmark::benchmark)
+    # Every image gets its speed benchmark: one virtual hour with SW1 held and one released; its
+    # quick run lasts ten virtual seconds.
+    tarvik_add_benchmark(bench_${name}
+      SOURCES ${CMAKE_SOURCE_DIR}/firmware/board/bench/image_speed_bench.cpp ${IMG_VARIABLES}
+      LIBRARIES ${name}_firmware ${IMG_LIBRARIES} tarvik_runner tarvik_board_backend
+      QUICK_ARGS --virtual-time=10s)
   endif()
 endfunction()
 
