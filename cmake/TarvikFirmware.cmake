@@ -13,35 +13,41 @@ function(tarvik_add_image name)
   add_executable(${name} ${IMG_VARIABLES})
   target_link_libraries(${name} PRIVATE ${name}_firmware ${IMG_LIBRARIES} tarvik_runner_main)
   if(TARVIK_BENCHMARKS)
-    # Every image gets its speed benchmark: one virtual hour with SW1 held and one released.
-    add_executable(bench_${name} ${CMAKE_SOURCE_DIR}/firmware/board/bench/image_speed_bench.cpp ${IMG_VARIABLES})
-    target_link_libraries(bench_${name} PRIVATE ${name}_firmware ${IMG_LIBRARIES} tarvik_runner
-                          tarvik_board_backend benchmark::benchmark)
+    # Every image gets its speed benchmark: one virtual hour with SW1 held and one released; its
+    # quick run lasts ten virtual seconds.
+    tarvik_add_benchmark(bench_${name}
+      SOURCES ${CMAKE_SOURCE_DIR}/firmware/board/bench/image_speed_bench.cpp ${IMG_VARIABLES}
+      LIBRARIES ${name}_firmware ${IMG_LIBRARIES} tarvik_runner tarvik_board_backend
+      QUICK_ARGS --virtual-time=10s)
   endif()
 endfunction()
 
 # tarvik_add_gtest(NAME SOURCES src... LIBRARIES lib...)
+# Every test links the shared test support (tools/testing): scratch folders, seeded random numbers.
 function(tarvik_add_gtest name)
   if(NOT TARVIK_TESTS)
     return()
   endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBRARIES} tarvik_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 endfunction()
 
 # tarvik_add_scenario_tests(IMAGE scenario...)
-# Each scenario file is a test: the image must run it to the end with every expectation held.
+# Each scenario file is a test: the image must run it to the end with every expectation held. A
+# failing run leaves its trace and VCD in build/<preset>/artefacts/<test name>/.
 function(tarvik_add_scenario_tests image)
   if(NOT TARVIK_TESTS)
     return()
   endif()
   foreach(scenario ${ARGN})
     get_filename_component(stem ${scenario} NAME_WE)
+    cmake_path(ABSOLUTE_PATH scenario NORMALIZE)
     add_test(NAME ${image}.${stem}
-             COMMAND $<TARGET_FILE:${image}> --scenario ${CMAKE_CURRENT_SOURCE_DIR}/${scenario}
-             WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+             COMMAND ${CMAKE_COMMAND} -DIMAGE=$<TARGET_FILE:${image}> -DSCENARIO=${scenario}
+                     -DARTEFACTS=${CMAKE_BINARY_DIR}/artefacts/${image}.${stem}
+                     -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run_scenario_test.cmake)
     set_tests_properties(${image}.${stem} PROPERTIES LABELS scenario TIMEOUT 300)
   endforeach()
 endfunction()

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 
 #include "frames/frame_format.h"
 #include "test_captures.h"
+#include "testing/seeded_random.h"
 
 namespace tarvik::frames {
 namespace {
@@ -167,12 +167,12 @@ TEST(FrameDecoder, PromptGarbageHoldsBackOnlyAPossibleHeaderStart) {
   }
   // Text full of header starts, and frames in noise.
   captures.push_back(bytesOf("\x03\x03\xFF\x03\xFF\xFF\xFF\x0A\x03\xFF\xFF\xFF\x0A\x0Ax"));
-  std::mt19937 random(11);
-  std::uniform_int_distribution<int> byte(0, 255);
+  test_support::SeededRandom random(11);
   Bytes noisy;
   for (int i = 0; i < 200; ++i) {
     for (int gap = 0; gap < 40; ++gap) {
-      noisy.push_back(static_cast<std::uint8_t>(i % 3 == 0 ? kHeader[static_cast<std::size_t>(gap) % 3] : byte(random)));
+      noisy.push_back(
+          static_cast<std::uint8_t>(i % 3 == 0 ? kHeader[static_cast<std::size_t>(gap) % 3] : random.below(256)));
     }
     const Bytes frame = deviceFrame(static_cast<unsigned>(i % 50), 23);
     noisy.insert(noisy.end(), frame.begin(), frame.end());
@@ -274,10 +274,7 @@ TEST(FrameDecoder, ReportsAFrameAsSoonAsItsLastByteArrives) {
 }
 
 TEST(FrameDecoder, FindsEveryFrameHiddenInRandomNoise) {
-  std::mt19937 random(20240611);
-  std::uniform_int_distribution<int> byte(0, 255);
-  std::uniform_int_distribution<std::size_t> gapLength(0, 3000);
-  std::uniform_int_distribution<unsigned> value(0, 255);
+  test_support::SeededRandom random(20240611);
   Bytes capture;
   struct Placed {
     std::size_t offset;
@@ -286,10 +283,10 @@ TEST(FrameDecoder, FindsEveryFrameHiddenInRandomNoise) {
   };
   std::vector<Placed> placed;
   while (capture.size() < 300'000) {
-    for (std::size_t gap = gapLength(random); gap > 0; --gap) {
-      capture.push_back(static_cast<std::uint8_t>(byte(random)));
+    for (std::size_t gap = random.between<std::size_t>(0, 3000); gap > 0; --gap) {
+      capture.push_back(static_cast<std::uint8_t>(random.below(256)));
     }
-    const Placed p{capture.size(), value(random), value(random)};
+    const Placed p{capture.size(), random.below(256), random.below(256)};
     placed.push_back(p);
     const Bytes frame = deviceFrame(p.battery, p.temperature);
     capture.insert(capture.end(), frame.begin(), frame.end());
@@ -312,19 +309,17 @@ TEST(FrameDecoder, FindsEveryFrameHiddenInRandomNoise) {
 }
 
 TEST(FrameDecoder, SurvivesRandomDamageToAStreamOfFrames) {
-  std::mt19937 random(7);
+  test_support::SeededRandom random(7);
   Bytes capture;
   for (unsigned i = 0; i < 4000; ++i) {
     const Bytes frame = deviceFrame(i % 50, (i * 7) % 256);
     capture.insert(capture.end(), frame.begin(), frame.end());
   }
   // Flipped bits, dropped and doubled bytes, as a noisy line would give.
-  std::uniform_int_distribution<std::size_t> where(0, capture.size() - 1);
-  std::uniform_int_distribution<int> bit(0, 7);
   for (int damage = 0; damage < 3000; ++damage) {
-    const auto at = capture.begin() + static_cast<std::ptrdiff_t>(where(random) % capture.size());
+    const auto at = capture.begin() + static_cast<std::ptrdiff_t>(random.below(capture.size()));
     switch (damage % 3) {
-      case 0: *at = static_cast<std::uint8_t>(*at ^ (1u << bit(random))); break;
+      case 0: *at = static_cast<std::uint8_t>(*at ^ (1u << random.below(8))); break;
       case 1: capture.erase(at); break;
       default: capture.insert(at, *at); break;
     }

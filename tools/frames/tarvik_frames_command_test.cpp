@@ -11,6 +11,7 @@
 #include <string>
 
 #include "test_captures.h"
+#include "testing/scratch_directory.h"
 
 namespace tarvik::frames {
 namespace {
@@ -28,13 +29,6 @@ struct CommandResult {
 
 class TarvikFramesCommand : public ::testing::Test {
  protected:
-  void SetUp() override {
-    directory_ = std::filesystem::path(::testing::TempDir()) /
-                 ("tarvik_frames_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(directory_);
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
   std::filesystem::path write(const std::string& name, const Bytes& bytes) {
     const auto path = directory_ / name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -63,7 +57,7 @@ class TarvikFramesCommand : public ::testing::Test {
     return text.str();
   }
 
-  std::filesystem::path directory_;
+  test_support::ScratchDirectory directory_;
 };
 
 const char* const kExpectedListing =
@@ -109,7 +103,7 @@ TEST_F(TarvikFramesCommand, UnreadableFileOrBadUsageExitsWithStatus2) {
   EXPECT_NE(noFile.err.find(missing.string()), std::string::npos) << noFile.err;
   EXPECT_NE(noFile.err.find("No such file"), std::string::npos) << noFile.err;
 
-  const CommandResult directory = run("'" + directory_.string() + "'");
+  const CommandResult directory = run("'" + directory_.path().string() + "'");
   EXPECT_EQ(directory.status, 2);
   EXPECT_NE(directory.err.find("is a directory"), std::string::npos) << directory.err;
 

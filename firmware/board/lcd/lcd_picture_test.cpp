@@ -11,6 +11,7 @@
 
 #include "LCD_Char_1.h"
 #include "core/virtual_board.h"
+#include "testing/scratch_directory.h"
 
 namespace tarvik::board {
 namespace {
@@ -49,12 +50,7 @@ Picture readPng(const std::filesystem::path& file) {
 
 class LcdPictureTest : public ::testing::Test {
  protected:
-  LcdPictureTest() {
-    file_ = std::filesystem::temp_directory_path() /
-            (std::string("tarvik_lcd_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
-    LCD_Char_1_Start();
-  }
-  ~LcdPictureTest() override { std::filesystem::remove(file_); }
+  LcdPictureTest() { LCD_Char_1_Start(); }
 
   Picture snapshot() {
     writeLcdPicture(board->lcd.model, file_);
@@ -62,7 +58,8 @@ class LcdPictureTest : public ::testing::Test {
   }
 
   ScopedBoard board;
-  std::filesystem::path file_;
+  test_support::ScratchDirectory scratch_;
+  std::filesystem::path file_ = scratch_ / "lcd.png";
 };
 
 TEST_F(LcdPictureTest, ShowsTheDotsOfEachCharacterAtItsPlace) {
@@ -123,7 +120,7 @@ TEST_F(LcdPictureTest, AnOffDisplayLightsNoDotButKeepsItsText) {
 }
 
 TEST_F(LcdPictureTest, AFileThatCannotBeWrittenIsAnErrorNamingIt) {
-  const auto bad = std::filesystem::temp_directory_path() / "tarvik_no_such_dir" / "lcd.png";
+  const auto bad = scratch_ / "no_such_dir" / "lcd.png";
   try {
     writeLcdPicture(board->lcd.model, bad);
     FAIL() << "no error";

@@ -1,9 +1,13 @@
 // End to end: the VCD of the real UART and I2C models, read back by sigrok's protocol decoders,
-// must carry exactly the bytes the board put on its lines.
+// must carry exactly the bytes the board put on its lines. sigrok-cli and its decoders are part of
+// the test tools (scripts/install-deps installs them), so their absence fails the test.
+#include <sys/wait.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "I2C_1.h"
 #include "UART_1.h"
 #include "core/virtual_board.h"
+#include "testing/scratch_directory.h"
 #include "vcd_writer.h"
 
 namespace tarvik::board {
@@ -22,34 +27,68 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-const std::filesystem::path kSigrok = "/usr/bin/sigrok-cli";
+const std::string kSigrok = "sigrok-cli";
 
-// Runs `command`; returns its standard output, one entry per line, after checking it succeeded.
-std::vector<std::string> runLines(const std::string& command) {
+struct CommandOutput {
+  int status = -1;
   std::vector<std::string> lines;
+};
+
+// Runs `command` through the shell; its standard output, one entry per line, and its status.
+CommandOutput runCommand(const std::string& command) {
+  CommandOutput output;
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   if (!pipe) {
     ADD_FAILURE() << "cannot run " << command;
-    return lines;
+    return output;
   }
   std::string line;
   for (int c = std::fgetc(pipe.get()); c != EOF; c = std::fgetc(pipe.get())) {
     if (c == '\n') {
-      lines.push_back(std::exchange(line, {}));
+      output.lines.push_back(std::exchange(line, {}));
     } else {
       line += static_cast<char>(c);
     }
   }
-  const int status = pclose(pipe.release());
-  EXPECT_EQ(status, 0) << command;
-  return lines;
+  const int raw = pclose(pipe.release());
+  output.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return output;
+}
+
+// What of sigrok this test needs and is missing, said so that whoever reads the failure can install it.
+std::optional<std::string> missingSigrokPiece() {
+  const auto exitStatus = [](const std::string& arguments) {
+    return runCommand(fmt::format("{} {} >/dev/null 2>&1", kSigrok, arguments)).status;
+  };
+  if (const int status = exitStatus("--version"); status == 127) {
+    return fmt::format("{} is not installed or not on PATH (scripts/install-deps installs it)", kSigrok);
+  } else if (status != 0) {
+    return fmt::format("'{} --version' failed with exit status {}", kSigrok, status);
+  }
+  if (exitStatus("-I vcd --show") != 0) {
+    return fmt::format("{} cannot read VCD files: it has no 'vcd' input format", kSigrok);
+  }
+  for (const char* decoder : {"uart", "i2c"}) {
+    if (exitStatus(fmt::format("-P {} --show", decoder)) != 0) {
+      return fmt::format("{} has no '{}' protocol decoder (Debian installs them with libsigrokdecode)", kSigrok,
+                         decoder);
+    }
+  }
+  return std::nullopt;
+}
+
+// Runs `command`; returns its standard output, one entry per line, after checking it succeeded.
+std::vector<std::string> runLines(const std::string& command) {
+  CommandOutput output = runCommand(command);
+  EXPECT_EQ(output.status, 0) << command;
+  return std::move(output.lines);
 }
 
 // What one sigrok decoder says about the capture, prefix "uart-1: " and the like removed.
 std::vector<std::string> decode(const std::filesystem::path& vcd, const std::string& decoder,
                                 const std::string& annotations) {
   // 100 ns samples: fine enough for 10 us I2C bits and 52 us serial bits, and quick to decode.
-  const std::string command = fmt::format("{} -I vcd:downsample=100 -i '{}' -P {} -A {} 2>&1", kSigrok.string(),
+  const std::string command = fmt::format("{} -I vcd:downsample=100 -i '{}' -P {} -A {} 2>&1", kSigrok,
                                           vcd.string(), decoder, annotations);
   std::vector<std::string> lines = runLines(command);
   for (auto& line : lines) {
@@ -64,20 +103,12 @@ std::vector<std::string> decode(const std::filesystem::path& vcd, const std::str
 class VcdSigrok : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(kSigrok)) {
-      GTEST_SKIP() << kSigrok << " is not installed";
-    }
-    dir_ = std::filesystem::temp_directory_path() / "recorders_vcd_sigrok";
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override {
-    if (!dir_.empty() && !HasFailure()) {
-      std::filesystem::remove_all(dir_);
+    if (const auto missing = missingSigrokPiece()) {
+      FAIL() << *missing;
     }
   }
 
-  std::filesystem::path dir_;
+  test_support::ScratchDirectory dir_;
 };
 
 TEST_F(VcdSigrok, DecodersReadTheSerialTextAndTheThermometerTransfer) {

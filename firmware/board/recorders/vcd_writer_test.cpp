@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "testing/scratch_directory.h"
+
 namespace tarvik::board {
 namespace {
 
@@ -124,20 +126,12 @@ TEST(VcdWriter, ChangeBeforeWrittenTimeIsAnErrorNamingTheLine) {
 
 class VcdFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("recorders_vcd_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   static std::string read(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  std::filesystem::path dir_;
+  test_support::ScratchDirectory dir_;
 };
 
 TEST_F(VcdFile, UnwritablePathIsAnErrorNamingTheFile) {

@@ -10,6 +10,7 @@
 #include "duration.h"
 #include "image_variables.h"
 #include "run.h"
+#include "testing/scratch_directory.h"
 
 int echo_image_main();
 
@@ -27,13 +28,6 @@ struct Outcome {
 
 class EchoImageRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    directory_ = fs::path(::testing::TempDir()) /
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-  }
-
   fs::path file(const std::string& name) const { return directory_ / name; }
 
   // Runs `scenario` written to t.scn; `options` gives everything else.
@@ -64,7 +58,7 @@ class EchoImageRun : public ::testing::Test {
   }
 
  private:
-  fs::path directory_;
+  test_support::ScratchDirectory directory_;
 };
 
 TEST_F(EchoImageRun, AScenarioWhoseExpectationsHoldPasses) {

@@ -3,17 +3,18 @@
 // exactly their size, and the image's own polling loop on the virtual board fed a million
 // random bytes. Any access outside trameCommande or past a frame's NUL is the sanitizers' to
 // report; the tests check that the loop keeps answering and only ever sends whole replies.
+// The random numbers come from SeededRandom, so a seed replays the same bytes on every library.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 
 #include "component_types.h"
 #include "core/virtual_board.h"
+#include "testing/seeded_random.h"
 
 int tarvik_image_main();
 int8 AnalyserTrame(char8 const identifiant[], char8 trame[]);
@@ -30,6 +31,7 @@ using tarvik::board::RunEnded;
 using tarvik::board::RxOutcome;
 using tarvik::board::ScopedBoard;
 using tarvik::board::Wire;
+using tarvik::test_support::SeededRandom;
 
 constexpr char8 kIdentifiant[] = "001223";
 constexpr std::string_view kReponseContact = "00122321\r\n";
@@ -78,17 +80,15 @@ TEST_F(CommandeVanneAnalyserTrame, GivesTheDigitAfterTheIdentifierOrMinusOne) {
 // Random frames, half of them addressed to this board: the code is the reference's, and a
 // frame of any length is read only up to its NUL.
 TEST_F(CommandeVanneAnalyserTrame, RandomFramesOfEveryLength) {
-  std::mt19937 random(20240611u);
-  std::uniform_int_distribution<int> octet(1, 255);
-  std::uniform_int_distribution<std::size_t> longueur(0, 300);
+  SeededRandom random(20240611u);
   for (int essai = 0; essai < 100'000; ++essai) {
     std::string frame;
-    if (random() % 2 == 0) {
-      frame = std::string(kIdentifiant).substr(0, random() % 7);
+    if (random.oneIn(2)) {
+      frame = std::string(kIdentifiant).substr(0, random.below(7));
     }
-    const std::size_t total = longueur(random);
+    const auto total = random.between<std::size_t>(0, 300);
     while (frame.size() < total) {
-      frame.push_back(static_cast<char>(octet(random)));
+      frame.push_back(static_cast<char>(random.between(1, 255)));
     }
     int expected = -1;
     if (frame.size() >= 6 && frame.compare(0, 6, kIdentifiant) == 0) {
@@ -122,28 +122,28 @@ class RandomStream {
   std::string chunk(std::size_t size) {
     std::string bytes;
     if (longLine_ == 0 && coinFlip(40)) {
-      longLine_ = 200 + random_() % 600;
+      longLine_ = 200 + random_.below(600);
     }
     while (bytes.size() < size) {
-      const unsigned tirage = random_() % 100;
+      const unsigned tirage = random_.below(100);
       const bool mayEnd = longLine_ == 0;
       if (longLine_ > 0) --longLine_;
       if (tirage < 40) {
-        const auto octet = static_cast<char>(random_() % 256);
+        const auto octet = static_cast<char>(random_.below(256));
         bytes.push_back(octet == '\r' && !mayEnd ? 'x' : octet);
       }
       else if (tirage < 55) bytes.push_back(mayEnd ? '\r' : 'x');
       else if (tirage < 60) bytes.push_back('\n');
       else if (tirage < 64) bytes.push_back('\0');
       else if (tirage < 84) bytes += kIdentifiant;
-      else bytes.push_back(static_cast<char>('0' + random_() % 10));
+      else bytes.push_back(static_cast<char>('0' + random_.below(10)));
     }
     return bytes;
   }
-  bool coinFlip(unsigned oneIn) { return random_() % oneIn == 0; }
+  bool coinFlip(unsigned oneIn) { return random_.oneIn(oneIn); }
 
  private:
-  std::mt19937 random_;
+  SeededRandom random_;
   unsigned longLine_ = 0;
 };
 

@@ -6,6 +6,8 @@
 # -DSTDERR_REGEX=re                 what standard error must contain
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" ARGS "${ARGS}")
+# Emptied first, so that a file left by an earlier run cannot stand in for one this run did not write.
+file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 execute_process(COMMAND ${SIM} ${ARGS} WORKING_DIRECTORY ${WORKDIR}
                 RESULT_VARIABLE status OUTPUT_FILE ${WORKDIR}/stdout ERROR_FILE ${WORKDIR}/stderr)
