@@ -28,8 +28,26 @@ ChartBlock* ChartBlock::of(const Block& block) {
   return record->instance;
 }
 
-const void* ChartBlock::localAddress(const TestPointSource& point) const {
-  raiseFormatted("Chart {} has no local datum '{}' to log.", definition_.number, point.signalName);
+const double* ChartBlock::storage(int) const { return nullptr; }
+
+const void* ChartBlock::datumAddress(const DatumDescription& datum) const {
+  switch (datum.scope) {
+    case DataScope::Input: return block_.inputs.at(static_cast<std::size_t>(datum.port)).address;
+    case DataScope::Output: return block_.outputs.at(static_cast<std::size_t>(datum.port)).address;
+    case DataScope::Parameter:
+    case DataScope::Local: break;
+  }
+  if (const double* kept = storage(datum.number)) return kept;
+  raiseFormatted("Chart {} keeps no value for its datum '{}'.", definition_.number, datum.name);
+}
+
+// The chart reads its ports through the signals the host gave the block at start, and they stay
+// put until terminate; so do the instance's own values. Both can be located once.
+void ChartBlock::locateData() {
+  const auto& data = definition_.description.data;
+  data_.clear();
+  data_.reserve(data.size());
+  for (const auto& datum : data) data_.push_back({datumAddress(datum), datum.type});
 }
 
 void ChartBlock::start() {
@@ -37,16 +55,30 @@ void ChartBlock::start() {
   info_.chartInitialised = false;
   info_.instance = this;
   block_.userData = &info_;
+  locateData();
+  const auto& data = definition_.description.data;
   if (!block_.generatingCode) {
     for (const auto& point : definition_.testPoints) {
-      const void* address = point.state >= 0 ? static_cast<const void*>(&stateFlags_.at(static_cast<std::size_t>(point.state)))
-                                            : localAddress(point);
+      const void* address = nullptr;
+      if (point.state >= 0) {
+        address = &stateFlags_.at(static_cast<std::size_t>(point.state));
+      } else {
+        const auto local = std::find_if(data.begin(), data.end(), [&](const DatumDescription& datum) {
+          return datum.scope == DataScope::Local && datum.name == point.signalName;
+        });
+        if (local == data.end()) {
+          raiseFormatted("Chart {} has no local datum '{}' to log.", definition_.number, point.signalName);
+        }
+        address = data_[static_cast<std::size_t>(local - data.begin())].address;
+      }
       testPointMap_.entries.push_back({address, point.path, point.signalName, point.dataType, 0});
     }
     host().registerTestPoints(block_, testPointMap_);
   }
   if (auto* observer = host().observer()) {
-    ticket_ = observer->registerChart(library_.observerMachine, definition_.description, block_);
+    ChartDescription registered = definition_.description;
+    for (std::size_t i = 0; i < registered.data.size(); ++i) registered.data[i].address = data_[i].address;
+    ticket_ = observer->registerChart(library_.observerMachine, registered, block_);
   }
 }
 
@@ -74,12 +106,9 @@ void ChartBlock::recomputeTestPoints() {
 void ChartBlock::reportData() {
   auto* observer = host().observer();
   if (!observer) return;
-  for (const auto& datum : definition_.description.data) {
-    double value = 0.0;
-    if (datum.scope == DataScope::Input) value = input(datum.port);
-    else if (datum.scope == DataScope::Output) value = output(datum.port);
-    else continue;
-    observer->datum(ticket_, datum.number, value);
+  const auto& data = definition_.description.data;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    observer->datum(ticket_, data[i].number, readValue(data_[i].address, data_[i].type));
   }
 }
 

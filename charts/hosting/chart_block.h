@@ -64,7 +64,9 @@ protected:
   virtual double savedValue(std::size_t entry) const = 0;
   virtual void restoreValue(std::size_t entry, double value) = 0;
   virtual void loadParameters() {}
-  virtual const void* localAddress(const TestPointSource& point) const;
+  // Where the instance keeps a parameter's or local datum's value (by observer number); nullptr
+  // for a datum it does not keep.
+  virtual const double* storage(int datum) const;
 
   // Signals are read and written in the port's own type (double, uint16 or boolean), through double.
   double input(int port) const;
@@ -87,6 +89,15 @@ protected:
   std::vector<std::uint8_t> stateFlags_;
 
 private:
+  // Where each datum's value lives (by observer number): the host's signal of an input or output
+  // port, the instance's storage of a parameter or local.
+  struct DatumValue {
+    const void* address = nullptr;
+    SignalType type = SignalType::Double;
+  };
+
+  const void* datumAddress(const DatumDescription& datum) const;
+  void locateData();
   void recomputeTestPoints();
   void reportData();
   void redrawAfterRestore();
@@ -96,6 +107,7 @@ private:
   const ChartDefinition& definition_;
   ChartInfoRecord info_;
   ObserverTicket ticket_;
+  std::vector<DatumValue> data_;
   std::uint8_t pendingRestore_ = 0;
   Array::Ptr sideEffectsInfo_;
   TestPointMap testPointMap_;

@@ -35,6 +35,8 @@ struct DatumDescription {
   SignalType type = SignalType::Double;
   int port = -1;          // the block port of an input or output
   int dialogIndex = -1;   // the dialog parameter of a parameter
+  // Where the datum's current value is read, in `type`: the block's own input or output signal,
+  // or the chart instance's storage of a parameter or local. Valid until the block's terminate.
   const void* address = nullptr;
 };
 

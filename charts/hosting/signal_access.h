@@ -9,14 +9,16 @@
 
 namespace tarvik::chart {
 
-inline double readSignal(const Signal& signal) {
-  switch (signal.type) {
-    case SignalType::UInt16: return *static_cast<const std::uint16_t*>(signal.address);
-    case SignalType::Boolean: return *static_cast<const std::uint8_t*>(signal.address) != 0 ? 1.0 : 0.0;
+inline double readValue(const void* address, SignalType type) {
+  switch (type) {
+    case SignalType::UInt16: return *static_cast<const std::uint16_t*>(address);
+    case SignalType::Boolean: return *static_cast<const std::uint8_t*>(address) != 0 ? 1.0 : 0.0;
     case SignalType::Double: break;
   }
-  return *static_cast<const double*>(signal.address);
+  return *static_cast<const double*>(address);
 }
+
+inline double readSignal(const Signal& signal) { return readValue(signal.address, signal.type); }
 
 // The chart writes only values its port holds; anything else still gets a defined result
 // (wrapped for uint16, any non-zero for boolean) rather than undefined behaviour.

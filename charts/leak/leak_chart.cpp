@@ -146,11 +146,18 @@ protected:
     }
   }
 
-  const void* localAddress(const TestPointSource& point) const override {
-    if (point.signalName == "tempsInitial") return &tempsInitial_;
-    if (point.signalName == "a") return &a_;
-    if (point.signalName == "b") return &b_;
-    return ChartBlock::localAddress(point);
+  const double* storage(int datum) const override {
+    switch (datum) {
+      case kTempsInitial: return &tempsInitial_;
+      case kA: return &a_;
+      case kB: return &b_;
+      case kDebitMaxi: return &debitMaxi_;
+      case kDebitMini: return &debitMini_;
+      case kDebitRupture: return &debitRupture_;
+      case kVolumeMaxi: return &volumeMaxi_;
+      case kVolumeMini: return &volumeMini_;
+      default: return nullptr;
+    }
   }
 
 private:
