@@ -416,12 +416,10 @@ Simulation::Simulation(LoadedLibrary& library, CoverageObserver& observer, const
   diagram_->orderBlocks();
   diagram_->bindInputs(table_ ? &*table_ : nullptr);
   diagram_->initialise();
-  if (saved) {
-    diagram_->restore(*saved, options.restore->string());
-    first_ = saved->step + 1;
-  }
+  if (saved) diagram_->restore(*saved, options.restore->string());
 
   // Steps and saved steps are bounded when they are read, so none of this can overflow.
+  if (saved) first_ = saved->step + 1;
   const auto rows = table_ ? static_cast<std::int64_t>(table_->rows.size()) : 0;
   std::int64_t count = 0;
   if (options.steps) {
@@ -444,9 +442,6 @@ Simulation::Simulation(LoadedLibrary& library, CoverageObserver& observer, const
 }
 
 Simulation::~Simulation() = default;
-
-std::int64_t Simulation::firstStep() const { return first_; }
-std::int64_t Simulation::lastStep() const { return last_; }
 
 void Simulation::run(std::ostream& csv, std::ostream& report) {
   diagram_->writeHeader(csv, options_.states);

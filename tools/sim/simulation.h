@@ -46,10 +46,6 @@ public:
   Simulation(const Simulation&) = delete;
   Simulation& operator=(const Simulation&) = delete;
 
-  // The steps this run covers: from firstStep() to lastStep() (none when lastStep() < firstStep()).
-  std::int64_t firstStep() const;
-  std::int64_t lastStep() const;
-
   // Streams the header and one row per step to `csv`, writes the saved state at its step and,
   // at the end, the coverage report to `report`.
   void run(std::ostream& csv, std::ostream& report);
@@ -59,7 +55,7 @@ private:
   RunOptions options_;
   std::unique_ptr<Diagram> diagram_;
   std::optional<InputTable> table_;
-  std::int64_t first_ = 1;
+  std::int64_t first_ = 1;  // the steps this run covers (none when last_ < first_)
   std::int64_t last_ = 0;
 };
 
