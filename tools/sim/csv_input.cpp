@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -71,13 +72,17 @@ InputTable readInputTable(std::istream& in, const std::string& source) {
     if (trim(line).empty()) continue;
     const auto cells = split(line);
     if (table.columns.empty()) {
+      // A set of the names so far keeps a wide header's check linear in its width.
+      std::unordered_map<std::string_view, std::size_t> seen;
       for (std::size_t i = 0; i < cells.size(); ++i) {
         if (cells[i].empty()) throw UsageError(fmt::format("{}:{}: column {} of the header has no name", source, lineNumber, i + 1));
-        if (table.column(cells[i])) {
-          throw UsageError(fmt::format("{}:{}: column {} ('{}') appears twice in the header", source, lineNumber, i + 1, cells[i]));
+        const auto [earlier, isNew] = seen.emplace(cells[i], i);
+        if (!isNew) {
+          throw UsageError(fmt::format("{}:{}: column {} ('{}') appears twice in the header (also column {})", source,
+                                       lineNumber, i + 1, cells[i], earlier->second + 1));
         }
-        table.columns.emplace_back(cells[i]);
       }
+      table.columns.assign(cells.begin(), cells.end());
       continue;
     }
     if (cells.size() != table.columns.size()) {

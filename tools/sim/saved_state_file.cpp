@@ -4,11 +4,13 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "csv_input.h"
+#include "run_bounds.h"
 #include "usage_error.h"
 
 namespace tarvik::sim {
@@ -38,6 +40,43 @@ ordered valueToJson(const Array& value) {
   return rows;
 }
 
+// A value as an error message shows it: a number or text as written, a list or an object only by
+// its kind and size, so that a message stays short however large or deep the value is.
+std::string shown(const json& value) {
+  constexpr std::size_t kLongest = 40;
+  if (value.is_array()) return value.empty() ? "[]" : fmt::format("a list of {}", value.size());
+  if (value.is_object()) return value.empty() ? "{}" : fmt::format("an object of {} members", value.size());
+  std::string text = value.dump();
+  if (text.size() > kLongest) text = text.substr(0, kLongest) + "...";
+  return text;
+}
+
+const json& member(const json& object, const char* key, const std::string& where) {
+  const auto found = object.find(key);
+  if (found == object.end()) throw UsageError(fmt::format("{}: no \"{}\"", where, key));
+  return *found;
+}
+
+std::string textMember(const json& object, const char* key, const std::string& where) {
+  const json& value = member(object, key, where);
+  if (!value.is_string()) throw UsageError(fmt::format("{}: \"{}\": {} is not a text", where, key, shown(value)));
+  return value.get<std::string>();
+}
+
+// A JSON integer from `low` to `high`; a fraction, an exponent or a text is not one, even when it
+// has a whole value, since the driver never writes one that way.
+std::optional<std::int64_t> wholeNumber(const json& value, std::int64_t low, std::int64_t high) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    if (number > static_cast<std::uint64_t>(high)) return std::nullopt;
+    const auto result = static_cast<std::int64_t>(number);
+    return result >= low ? std::optional(result) : std::nullopt;
+  }
+  if (!value.is_number_integer()) return std::nullopt;
+  const auto number = value.get<std::int64_t>();
+  return number >= low && number <= high ? std::optional(number) : std::nullopt;
+}
+
 ArrayClass classNamed(const std::string& name, const std::string& where) {
   static const std::map<std::string, ArrayClass> classes = {
       {"double", ArrayClass::Double}, {"uint8", ArrayClass::UInt8}, {"uint16", ArrayClass::UInt16},
@@ -52,7 +91,7 @@ double numberFromJson(const json& value, const std::string& where) {
   if (value.is_string()) {
     if (const auto number = parseNumber(value.get<std::string>())) return *number;
   }
-  throw UsageError(fmt::format("{}: {} is not a number", where, value.dump()));
+  throw UsageError(fmt::format("{}: {} is not a number", where, shown(value)));
 }
 
 // The value a class can hold exactly; anything else would be changed by storing it.
@@ -110,27 +149,56 @@ SavedRun readSavedRun(const std::filesystem::path& path) {
   } catch (const json::exception& e) {
     throw UsageError(fmt::format("{}: not a saved state: {}", file, e.what()));
   }
-  try {
-    SavedRun run;
-    run.model = document.at("library").get<std::string>();
-    run.step = document.at("step").get<long>();
-    for (const json& block : document.at("blocks")) {
-      SavedBlock saved;
-      saved.chart = block.at("chart").get<int>();
-      std::size_t entry = 0;
-      for (const json& cell : block.at("cells")) {
-        ++entry;
-        const std::string name = cell.at("name").get<std::string>();
-        const std::string where = fmt::format("{}: chart {}, entry {} ('{}')", file, saved.chart, entry, name);
-        const ArrayClass cls = classNamed(cell.at("class").get<std::string>(), where);
-        saved.cells.push_back({name, valueFromJson(cell.at("value"), cls, where)});
-      }
-      run.blocks.push_back(std::move(saved));
-    }
-    return run;
-  } catch (const json::exception& e) {
-    throw UsageError(fmt::format("{}: not a saved state: {}", file, e.what()));
+  if (!document.is_object()) {
+    throw UsageError(fmt::format("{}: not a saved state: {} is not an object with \"library\", \"step\" and \"blocks\"",
+                                 file, shown(document)));
   }
+  SavedRun run;
+  run.model = textMember(document, "library", file);
+  const json& step = member(document, "step", file);
+  const auto stepNumber = wholeNumber(step, 0, kMostSteps);
+  if (!stepNumber) {
+    throw UsageError(fmt::format("{}: \"step\": {} is not a step number (a whole number from 0 to {})", file, shown(step),
+                                 kMostSteps));
+  }
+  run.step = *stepNumber;
+  const json& blocks = member(document, "blocks", file);
+  if (!blocks.is_array() || blocks.empty()) {
+    throw UsageError(fmt::format("{}: \"blocks\": {} is not a list of one or more blocks", file, shown(blocks)));
+  }
+  for (std::size_t index = 0; index < blocks.size(); ++index) {
+    const json& block = blocks[index];
+    const std::string where = fmt::format("{}: \"blocks\" entry {}", file, index + 1);
+    if (!block.is_object()) throw UsageError(fmt::format("{}: {} is not an object with \"chart\" and \"cells\"", where, shown(block)));
+    const json& chart = member(block, "chart", where);
+    const auto chartNumber = wholeNumber(chart, 1, kMostCharts);
+    if (!chartNumber) {
+      throw UsageError(fmt::format("{}: \"chart\": {} is not a chart number (a whole number from 1 to {})", where,
+                                   shown(chart), kMostCharts));
+    }
+    SavedBlock saved;
+    saved.chart = static_cast<int>(*chartNumber);
+    for (std::size_t earlier = 0; earlier < run.blocks.size(); ++earlier) {
+      if (run.blocks[earlier].chart == saved.chart) {
+        throw UsageError(fmt::format("{}: chart {} was already given by entry {}", where, saved.chart, earlier + 1));
+      }
+    }
+    const json& cells = member(block, "cells", where);
+    if (!cells.is_array()) throw UsageError(fmt::format("{}: \"cells\": {} is not a list", where, shown(cells)));
+    for (std::size_t entry = 0; entry < cells.size(); ++entry) {
+      const json& cell = cells[entry];
+      const std::string cellWhere = fmt::format("{}: chart {}, entry {}", file, saved.chart, entry + 1);
+      if (!cell.is_object()) {
+        throw UsageError(fmt::format("{}: {} is not an object with \"name\", \"class\" and \"value\"", cellWhere, shown(cell)));
+      }
+      const std::string name = textMember(cell, "name", cellWhere);
+      const std::string named = fmt::format("{} ('{}')", cellWhere, name);
+      const ArrayClass cls = classNamed(textMember(cell, "class", named), named);
+      saved.cells.push_back({name, valueFromJson(member(cell, "value", named), cls, named)});
+    }
+    run.blocks.push_back(std::move(saved));
+  }
+  return run;
 }
 
 }  // namespace tarvik::sim

@@ -2,6 +2,7 @@
 // that a run can be resumed later.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,13 +23,14 @@ struct SavedBlock {
 
 struct SavedRun {
   std::string model;
-  long step = 0;
+  std::int64_t step = 0;
   std::vector<SavedBlock> blocks;
 };
 
 void writeSavedRun(const SavedRun& run, const std::filesystem::path& path);
-// Refuses a file that does not parse, or a cell whose class or value cannot be built, naming the
-// block's chart and the cell's entry.
+// Refuses a file that does not parse, a step that is not a whole number from 0 to kMostSteps, a
+// "blocks" list that is empty or names a chart twice, a chart that is not a whole number, or a
+// cell whose class or value cannot be built, naming the file and the entry.
 SavedRun readSavedRun(const std::filesystem::path& path);
 
 }  // namespace tarvik::sim

@@ -13,6 +13,7 @@
 
 #include "coverage_report.h"
 #include "csv_input.h"
+#include "run_bounds.h"
 #include "saved_state_file.h"
 #include "sim_block.h"
 #include "usage_error.h"
@@ -24,8 +25,6 @@ using chart::DataScope;
 
 namespace {
 
-constexpr int kMostCharts = 64;
-
 struct Port {
   std::size_t block = 0;  // index into the diagram's blocks
   std::size_t port = 0;   // input port, or output port (1 to m)
@@ -36,7 +35,9 @@ struct Wire {
   Port destination;
 };
 
-class Diagram {
+}  // namespace
+
+class Simulation::Diagram {
 public:
   Diagram(LoadedLibrary& library, CoverageObserver& observer, const RunOptions& options)
       : library_(library), observer_(observer), model_(options.model) {
@@ -234,10 +235,14 @@ public:
     }
   }
 
-  void restore(const RunOptions& options) {
-    const SavedRun run = readSavedRun(*options.restore);
-    const std::string file = options.restore->string();
+  void restore(const SavedRun& run, const std::string& file) {
     if (run.model != model_) throw UsageError(fmt::format("{}: saved from {}, not {}", file, run.model, model_));
+    // A state of part of the diagram would leave the other blocks fresh at a step they never ran.
+    for (const auto& block : blocks_) {
+      const bool saved = std::any_of(run.blocks.begin(), run.blocks.end(),
+                                     [&](const SavedBlock& entry) { return entry.chart == block->chart(); });
+      if (!saved) throw UsageError(fmt::format("{}: \"blocks\" has no entry for chart {} of this run", file, block->chart()));
+    }
     // Snapshots first: they name each chart's cells, and they undo a restore that a later block refuses.
     std::vector<Array::Ptr> snapshots;
     for (auto& block : blocks_) snapshots.push_back(block->saveState());
@@ -271,10 +276,9 @@ public:
         throw;
       }
     }
-    firstStep_ = run.step + 1;
   }
 
-  void save(long step, const std::filesystem::path& path) {
+  void save(std::int64_t step, const std::filesystem::path& path) {
     SavedRun run{model_, step, {}};
     for (auto& block : blocks_) {
       auto state = block->saveState();
@@ -287,8 +291,6 @@ public:
     }
     writeSavedRun(run, path);
   }
-
-  long firstStep() const { return firstStep_; }
 
   void writeHeader(std::ostream& csv, bool states) const {
     csv << "step";
@@ -303,7 +305,7 @@ public:
     csv << '\n';
   }
 
-  void step(long step, const std::vector<double>* row) {
+  void step(std::int64_t step, const std::vector<double>* row) {
     for (auto& block : blocks_) block->setTime(static_cast<double>(step - 1));
     for (const auto& column : columns_) {
       blocks_[column.block]->setInput(column.port, row && column.index ? (*row)[*column.index] : 0.0);
@@ -322,7 +324,7 @@ public:
     }
   }
 
-  void writeRow(std::ostream& csv, long step, bool states) const {
+  void writeRow(std::ostream& csv, std::int64_t step, bool states) const {
     csv << step;
     for (const auto& block : blocks_) {
       for (std::size_t port = 1; port <= block->outputCount(); ++port) csv << ',' << fmt::format("{}", block->output(port));
@@ -363,19 +365,7 @@ private:
   std::vector<Wire> wires_;
   std::vector<std::size_t> order_;
   std::vector<Column> columns_;
-  long firstStep_ = 1;
 };
-
-std::pair<long, std::filesystem::path> parseSave(const std::string& text) {
-  const std::size_t colon = text.find(':');
-  const auto step = colon == std::string::npos ? std::nullopt : parseNumber(text.substr(0, colon));
-  if (!step || *step < 0 || *step != static_cast<double>(static_cast<long>(*step)) || colon + 1 >= text.size()) {
-    throw UsageError(fmt::format("--save {}: expected STEP:FILE with a whole step number", text));
-  }
-  return {static_cast<long>(*step), text.substr(colon + 1)};
-}
-
-}  // namespace
 
 Array::Ptr parseParameterValue(const std::string& text) {
   if (text.empty() || text.front() != '[') {
@@ -413,45 +403,62 @@ Array::Ptr parseParameterValue(const std::string& text) {
   return matrix;
 }
 
-void runSimulation(LoadedLibrary& library, CoverageObserver& observer, const RunOptions& options, std::ostream& csv,
-                   std::ostream& report) {
-  // Everything the user gave is read and checked before the first block method runs.
-  std::optional<InputTable> table;
-  if (options.input) table = readInputFile(*options.input);
-  std::optional<std::pair<long, std::filesystem::path>> save;
-  if (options.save) save = parseSave(*options.save);
-  if (options.steps && *options.steps < 0) throw UsageError("--steps must not be negative");
+Simulation::Simulation(LoadedLibrary& library, CoverageObserver& observer, const RunOptions& options)
+    : options_(options) {
+  // Every file the user gave is read and checked before the first block method runs.
+  if (options.input) table_ = readInputFile(*options.input);
+  std::optional<SavedRun> saved;
+  if (options.restore) saved = readSavedRun(*options.restore);
 
-  Diagram diagram(library, observer, options);
-  diagram.setParameters(options.parameters);
-  for (const auto& wire : options.wires) diagram.addWire(wire);
-  diagram.orderBlocks();
-  diagram.bindInputs(table ? &*table : nullptr);
-  diagram.initialise();
-  if (options.restore) diagram.restore(options);
+  diagram_ = std::make_unique<Diagram>(library, observer, options);
+  diagram_->setParameters(options.parameters);
+  for (const auto& wire : options.wires) diagram_->addWire(wire);
+  diagram_->orderBlocks();
+  diagram_->bindInputs(table_ ? &*table_ : nullptr);
+  diagram_->initialise();
+  if (saved) diagram_->restore(*saved, options.restore->string());
 
-  const long first = diagram.firstStep();
-  long count = 0;
-  if (options.steps) count = *options.steps;
-  else if (table) count = std::max(0L, static_cast<long>(table->rows.size()) - (first - 1));
-  else throw UsageError("give --in FILE or --steps N: there is nothing to say how many steps to run");
-  if (table && table->rows.empty() && count > 0) throw UsageError(fmt::format("{}: no rows to run", table->source));
-  const long last = first + count - 1;
-  if (save && (save->first < first - 1 || save->first > last)) {
-    throw UsageError(fmt::format("--save {}: this run covers steps {} to {}", *options.save, first - 1, last));
+  // Steps and saved steps are bounded when they are read, so none of this can overflow.
+  if (saved) first_ = saved->step + 1;
+  const auto rows = table_ ? static_cast<std::int64_t>(table_->rows.size()) : 0;
+  std::int64_t count = 0;
+  if (options.steps) {
+    count = *options.steps;
+  } else if (table_) {
+    if (saved && saved->step > rows) {
+      throw UsageError(fmt::format("{}: saved after step {}, but {} has only {} rows (give --steps to run on with the last row held)",
+                                   options.restore->string(), saved->step, table_->source, rows));
+    }
+    count = rows - (first_ - 1);
+  } else {
+    throw UsageError("give --in FILE or --steps N: there is nothing to say how many steps to run");
   }
+  if (table_ && rows == 0 && count > 0) throw UsageError(fmt::format("{}: no rows to run", table_->source));
+  last_ = first_ + count - 1;
+  if (options.save && (options.save->step < first_ - 1 || options.save->step > last_)) {
+    throw UsageError(fmt::format("--save {}:{}: this run covers steps {} to {}", options.save->step,
+                                 options.save->file.string(), first_ - 1, last_));
+  }
+}
 
-  diagram.writeHeader(csv, options.states);
-  if (save && save->first == first - 1) diagram.save(save->first, save->second);
-  for (long step = first; step <= last; ++step) {
+Simulation::~Simulation() = default;
+
+void Simulation::run(std::ostream& csv, std::ostream& report) {
+  diagram_->writeHeader(csv, options_.states);
+  const auto& save = options_.save;
+  if (save && save->step == first_ - 1) diagram_->save(save->step, save->file);
+  for (std::int64_t step = first_; step <= last_; ++step) {
     const std::vector<double>* row = nullptr;
-    if (table) row = &table->rows[static_cast<std::size_t>(std::min<long>(step, static_cast<long>(table->rows.size())) - 1)];
-    diagram.step(step, row);
-    diagram.writeRow(csv, step, options.states);
-    if (save && save->first == step) diagram.save(step, save->second);
+    if (table_) {
+      const auto rows = static_cast<std::int64_t>(table_->rows.size());
+      row = &table_->rows[static_cast<std::size_t>(std::min(step, rows) - 1)];
+    }
+    diagram_->step(step, row);
+    diagram_->writeRow(csv, step, options_.states);
+    if (save && save->step == step) diagram_->save(step, save->file);
   }
   csv.flush();
-  if (options.coverage) writeCoverageReport(diagram.records(), report);
+  if (options_.coverage) writeCoverageReport(diagram_->records(), report);
 }
 
 }  // namespace tarvik::sim

@@ -129,8 +129,9 @@ void writeSvgPlot(const InputTable& table, const std::string& title, std::ostrea
   if (table.columns.empty() || table.columns[0] != "step") {
     throw UsageError(fmt::format("{}: a run to plot starts with a 'step' column", table.source));
   }
-  if (table.rows.empty()) throw UsageError(fmt::format("{}: no rows to plot", table.source));
-  const Frame frame{table.rows.front()[0], table.rows.back()[0]};
+  // A run of no steps is drawn with its strips empty and the axis saying so.
+  const bool noSteps = table.rows.empty();
+  const Frame frame = noSteps ? Frame{0, 0} : Frame{table.rows.front()[0], table.rows.back()[0]};
 
   double height = kTop;
   for (std::size_t c = 1; c < table.columns.size(); ++c) {
@@ -161,8 +162,12 @@ void writeSvgPlot(const InputTable& table, const std::string& title, std::ostrea
   // The step axis: the first and last steps and evenly spaced whole steps between.
   fmt::print(out, "<g class=\"axis\">\n  <line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" stroke=\"black\"/>\n",
              at(frame.plotLeft), at(axis), at(frame.plotRight), at(axis));
+  if (noSteps) {
+    fmt::print(out, "  <text x=\"{}\" y=\"{}\" text-anchor=\"middle\">no steps run</text>\n",
+               at((frame.plotLeft + frame.plotRight) / 2), at(axis + 14));
+  }
   std::vector<double> ticks;
-  for (int t = 0; t <= kTicks; ++t) {
+  for (int t = 0; t <= kTicks && !noSteps; ++t) {
     const double step = std::round(frame.firstStep + (frame.lastStep - frame.firstStep) * t / kTicks);
     if (ticks.empty() || ticks.back() != step) ticks.push_back(step);
   }

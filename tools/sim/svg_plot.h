@@ -11,8 +11,8 @@
 namespace tarvik::sim {
 
 // `table` is the driver's output: a "step" column first, then outputs, then (with --states)
-// state columns named "Chart/..." (or "N.Chart/..."). Throws UsageError when it has no "step"
-// column first or no rows.
+// state columns named "Chart/..." (or "N.Chart/..."). A table of no rows (a run of no steps) gives
+// the strips empty and an axis that says so. Throws UsageError when it has no "step" column first.
 void writeSvgPlot(const InputTable& table, const std::string& title, std::ostream& out);
 
 }  // namespace tarvik::sim

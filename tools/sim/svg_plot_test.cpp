@@ -1,6 +1,6 @@
 // Tests of the SVG plot of a run: one strip per column in order, step lines through the values
 // (only where they change, broken at NaN), bars where a state is active, the step axis, the
-// same bytes for the same run, and refusals of tables that are not runs.
+// same bytes for the same run, a run of no steps, and refusals of tables that are not runs.
 #include <regex>
 #include <sstream>
 
@@ -86,7 +86,16 @@ TEST(SvgPlot, AxisShowsFirstAndLastStepsAndIsDeterministic) {
 
 TEST(SvgPlot, RefusesATableThatIsNotARun) {
   EXPECT_THROW(plot("debit,temps\n1,2\n"), UsageError);
-  EXPECT_THROW(plot("step,switchOn\n"), UsageError);
+  EXPECT_THROW(plot("switchOn,step\n1,1\n"), UsageError);
+}
+
+TEST(SvgPlot, ARunOfNoStepsHasEmptyStripsAndSaysSo) {
+  const std::string svg = plot("step,switchOn,Chart/Tarvik.rearmementBras.BrasFerme\n");
+  EXPECT_THAT(matches(svg, "<g class=\"(?:output|state)\" data-column=\"([^\"]+)\""),
+              ElementsAre("switchOn", "Chart/Tarvik.rearmementBras.BrasFerme"));
+  EXPECT_THAT(matches(svg, "(<polyline|<rect class=\"active\"|<text class=\"(?:high|low)\")"), ::testing::IsEmpty());
+  EXPECT_THAT(matches(svg, "text-anchor=\"middle\">([^<]+)<"), ElementsAre("no steps run"));
+  EXPECT_THAT(svg, ::testing::EndsWith("</svg>\n"));
 }
 
 }  // namespace

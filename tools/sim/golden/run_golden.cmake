@@ -1,14 +1,30 @@
-# Runs tarvik-sim once and compares what it wrote with golden files, byte for byte.
+# Runs tarvik-sim once in a fresh folder and compares what it wrote with golden files, byte for byte.
 # -DSIM=program -DARGS=a|b|c (the arguments, separated by |) -DWORKDIR=dir -DEXPECT_EXIT=n
 # -DOUT=file -DGOLDEN_OUT=file      the --out file
 # -DGOLDEN_STDOUT=file -DGOLDEN_STDERR=file  standard output and error
 # -DSAVED=file -DGOLDEN_SAVED=file  a file written by --save
 # -DSTDERR_REGEX=re                 what standard error must contain
+# -DCOPY=a|b                        files copied into the folder before the run; each must be
+#                                   unchanged after it, whatever the run's outcome
+# -DLINK=name>target|...            symbolic links made in the folder before the run
+# -DABSENT=a|b                      files that must not exist after the run
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" ARGS "${ARGS}")
-# Emptied first, so that a file left by an earlier run cannot stand in for one this run did not write.
+string(REPLACE "|" ";" COPY "${COPY}")
+string(REPLACE "|" ";" LINK "${LINK}")
+string(REPLACE "|" ";" ABSENT "${ABSENT}")
+# A fresh folder, so that nothing a previous run left can pass for this run's output.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
+foreach(source ${COPY})
+  file(COPY ${source} DESTINATION ${WORKDIR})
+endforeach()
+foreach(link ${LINK})
+  string(REPLACE ">" ";" link "${link}")
+  list(GET link 0 name)
+  list(GET link 1 target)
+  file(CREATE_LINK ${target} ${WORKDIR}/${name} SYMBOLIC)
+endforeach()
 execute_process(COMMAND ${SIM} ${ARGS} WORKING_DIRECTORY ${WORKDIR}
                 RESULT_VARIABLE status OUTPUT_FILE ${WORKDIR}/stdout ERROR_FILE ${WORKDIR}/stderr)
 if(NOT status EQUAL EXPECT_EXIT)
@@ -21,6 +37,18 @@ if(DEFINED STDERR_REGEX)
     message(FATAL_ERROR "standard error does not match '${STDERR_REGEX}':\n${errors}")
   endif()
 endif()
+foreach(source ${COPY})
+  get_filename_component(name ${source} NAME)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORKDIR}/${name} ${source} RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "the input ${name} was changed by the run")
+  endif()
+endforeach()
+foreach(name ${ABSENT})
+  if(EXISTS ${WORKDIR}/${name})
+    message(FATAL_ERROR "${name} was written, but the run should have written nothing there")
+  endif()
+endforeach()
 foreach(pair "OUT;GOLDEN_OUT" "${WORKDIR}/stdout;GOLDEN_STDOUT" "${WORKDIR}/stderr;GOLDEN_STDERR" "SAVED;GOLDEN_SAVED")
   list(GET pair 0 produced)
   list(GET pair 1 golden)
