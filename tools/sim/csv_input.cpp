@@ -60,6 +60,18 @@ std::optional<double> parseNumber(std::string_view text) {
   return value;
 }
 
+std::optional<long> parseWholeNumber(std::string_view text, long lowest, long highest) {
+  const auto number = parseNumber(text);
+  // Checked as a double first: past the range of long a double has no long value at all.
+  if (!number || *number != std::floor(*number) || *number < static_cast<double>(lowest) ||
+      *number >= static_cast<double>(highest) + 1.0) {
+    return std::nullopt;
+  }
+  const auto whole = static_cast<long>(*number);
+  if (whole > highest) return std::nullopt;
+  return whole;
+}
+
 InputTable readInputTable(std::istream& in, const std::string& source) {
   InputTable table;
   table.source = source;

@@ -21,6 +21,8 @@ struct InputTable {
 
 // A number as the driver reads it: decimal or exponent notation, nan, inf and -inf.
 std::optional<double> parseNumber(std::string_view text);
+// A whole number from lowest to highest, written as parseNumber reads numbers (2e3 is 2000).
+std::optional<long> parseWholeNumber(std::string_view text, long lowest, long highest);
 
 InputTable readInputTable(std::istream& in, const std::string& source);
 InputTable readInputFile(const std::filesystem::path& path);

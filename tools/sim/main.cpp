@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 #include <CLI/CLI.hpp>
@@ -91,8 +92,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (chartText != "all") {
-      const auto number = parseNumber(chartText);
-      if (!number || *number < 1 || *number != static_cast<double>(static_cast<int>(*number))) {
+      const auto number = parseWholeNumber(chartText, 1, std::numeric_limits<int>::max());
+      if (!number) {
         throw UsageError(fmt::format("--chart {}: expected a chart number or 'all'", chartText));
       }
       options.chart = static_cast<int>(*number);

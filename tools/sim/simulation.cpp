@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <map>
 #include <memory>
@@ -368,11 +369,13 @@ private:
 
 std::pair<long, std::filesystem::path> parseSave(const std::string& text) {
   const std::size_t colon = text.find(':');
-  const auto step = colon == std::string::npos ? std::nullopt : parseNumber(text.substr(0, colon));
-  if (!step || *step < 0 || *step != static_cast<double>(static_cast<long>(*step)) || colon + 1 >= text.size()) {
+  const auto step = colon == std::string::npos
+                        ? std::nullopt
+                        : parseWholeNumber(text.substr(0, colon), 0, std::numeric_limits<long>::max());
+  if (!step || colon + 1 >= text.size()) {
     throw UsageError(fmt::format("--save {}: expected STEP:FILE with a whole step number", text));
   }
-  return {static_cast<long>(*step), text.substr(colon + 1)};
+  return {*step, text.substr(colon + 1)};
 }
 
 }  // namespace
