@@ -124,7 +124,9 @@ protected:
   }
 
   void restoreValue(std::size_t entry, double value) override {
-    const auto byte = static_cast<std::uint8_t>(value);
+    // Converted only for the byte entries, whose cells were checked as uint8 on the way in:
+    // the other entries' doubles may lie beyond a byte, where the conversion is undefined.
+    const auto byte = [value] { return static_cast<std::uint8_t>(value); };
     switch (entry) {
       case 0: setOutput(out::kDebitDetecte, value); break;
       case 1: setOutput(out::kDebitSortant, value); break;
@@ -135,14 +137,14 @@ protected:
       case 6: a_ = value; break;
       case 7: b_ = value; break;
       case 8: tempsInitial_ = value; break;
-      case 9: isActive_ = byte; break;
-      case 10: isActiveDebit_ = byte; break;
-      case 11: isActiveFuite_ = byte; break;
-      case 12: isActiveBras_ = byte; break;
-      case 13: isChart_ = byte; break;
-      case 14: isDebit_ = byte; break;
-      case 15: isFuite_ = byte; break;
-      default: isBras_ = byte; break;
+      case 9: isActive_ = byte(); break;
+      case 10: isActiveDebit_ = byte(); break;
+      case 11: isActiveFuite_ = byte(); break;
+      case 12: isActiveBras_ = byte(); break;
+      case 13: isChart_ = byte(); break;
+      case 14: isDebit_ = byte(); break;
+      case 15: isFuite_ = byte(); break;
+      default: isBras_ = byte(); break;
     }
   }
 

@@ -102,14 +102,16 @@ protected:
   }
 
   void restoreValue(std::size_t entry, double value) override {
-    const auto byte = static_cast<std::uint8_t>(value);
+    // Converted only for the byte entries, whose cells were checked as uint8 on the way in:
+    // the other entries' doubles may lie beyond a byte, where the conversion is undefined.
+    const auto byte = [value] { return static_cast<std::uint8_t>(value); };
     switch (entry) {
       case 0: setOutput(kCommandeVentousePort, value); break;
       case 1: setOutput(kMoteurPort, value); break;
-      case 2: isActive_ = byte; break;
-      case 3: isChart_ = byte; break;
-      case 4: isOuverture_ = byte; break;
-      default: isFermeture_ = byte; break;
+      case 2: isActive_ = byte(); break;
+      case 3: isChart_ = byte(); break;
+      case 4: isOuverture_ = byte(); break;
+      default: isFermeture_ = byte(); break;
     }
   }
 

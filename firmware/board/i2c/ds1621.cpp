@@ -208,9 +208,10 @@ void Ds1621::startConversion() {
 }
 
 void Ds1621::finishConversion() {
-  const double sampled = std::clamp(celsius_, -55.0, 125.0);
-  const int halfDegrees =
-      std::clamp(static_cast<int>(std::floor(celsius_ * 2.0)), kLowestHalfDegrees, kHighestHalfDegrees);
+  // Clamped before any conversion to an integer: beyond the part's range the sample saturates,
+  // and a double far out of range has no int value at all. setCelsius lets no NaN in.
+  const double sampled = std::clamp(celsius_, kLowestHalfDegrees / 2.0, kHighestHalfDegrees / 2.0);
+  const int halfDegrees = static_cast<int>(std::floor(sampled * 2.0));
   temperature_ = static_cast<std::uint16_t>(halfDegrees * 128);
 
   // Count_Remain such that TEMP_READ - 0.25 + (slope - remain) / slope gives the sample back.

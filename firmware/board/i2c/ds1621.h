@@ -60,7 +60,9 @@ class Ds1621 final : public I2cSlave {
   // Volatile state back to its power-up contents; nonvolatile settings are kept.
   void powerOn();
 
-  // The die temperature the next conversion samples; must be finite.
+  // The die temperature the next conversion samples. Beyond the part's -55 to +125 °C, however
+  // far, a conversion gives the nearest limit. NaN and infinities are no temperature: they are
+  // refused with std::invalid_argument and the previous value stays.
   void setCelsius(double celsius);
   [[nodiscard]] double celsius() const { return celsius_; }
 

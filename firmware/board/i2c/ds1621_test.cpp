@@ -40,6 +40,9 @@ TEST_F(Ds1621Test, OneShotConversionSetsDoneAfterItsTimeWithTheTemperatureInHalf
       {25.0, 25, 0x00},   {21.5, 21, 0x80},  {-1.0, 255, 0x00}, {-0.5, 0xFF, 0x80},
       {21.7, 21, 0x80},   {-0.3, 0xFF, 0x80}, {0.0, 0, 0x00},   {125.0, 125, 0x00},
       {130.0, 125, 0x00}, {-55.0, 0xC9, 0x00}, {-70.0, 0xC9, 0x00},
+      // Far beyond the part's range, and beyond what an int holds in half degrees.
+      {1.1e9, 125, 0x00}, {2e9, 125, 0x00},   {1e300, 125, 0x00}, {-1.1e9, 0xC9, 0x00},
+      {-1e300, 0xC9, 0x00},
   };
   ASSERT_EQ(writeTransfer({Ds1621::kAccessConfig, 0x01}), 0u);
   CyDelay(10);

@@ -17,6 +17,7 @@ const uint8* LCD_Char_1_glyphTable __attribute__((weak)) = nullptr;
 namespace {
 
 using tarvik::board::currentBoard;
+using tarvik::board::kMillisecond;
 using tarvik::board::LcdComponentState;
 using tarvik::board::Nanoseconds;
 using tarvik::board::VirtualBoard;
@@ -28,6 +29,16 @@ constexpr std::uint8_t kDisplayOn = 0x0C;
 constexpr std::uint8_t kSetCgramAddress = 0x40;
 constexpr std::uint8_t kSetDdramAddress = 0x80;
 constexpr std::uint8_t kSecondRowAddress = 0x40;
+
+// The initialisation's half-bytes, each followed by its wait: three times "8-bit interface",
+// then "4-bit interface". Whatever width and half-byte phase the controller was left in, it is
+// in 8-bit mode after the third.
+constexpr std::uint8_t kEightBitInterface = 0x3;
+constexpr std::uint8_t kFourBitInterface = 0x2;
+constexpr Nanoseconds kPowerOnWait = 40 * kMillisecond;
+constexpr Nanoseconds kInterfaceResetWaits[] = {5 * kMillisecond, 15 * kMillisecond, 1 * kMillisecond};
+constexpr Nanoseconds kAfterFourBitInterface = 5 * kMillisecond;
+constexpr Nanoseconds kAfterInstructions = 5 * kMillisecond;
 
 // The initialisation's instruction bytes, sent once the interface is in 4-bit mode: entry
 // mode increment, display on with cursor, 4-bit two lines, display off, clear, display on,
@@ -48,26 +59,8 @@ class LcdDriver {
     }
     state_.initialised = true;
     state_.recordedOn = true;
-    // The first half-bytes go out blind: the busy flag cannot be read before the interface
-    // width is known.
-    delay(40);
-    strobe(false, 0x3);
-    delay(5);
-    strobe(false, 0x3);
-    delay(15);
-    strobe(false, 0x3);
-    delay(1);
-    strobe(false, 0x2);
-    delay(5);
-    for (const std::uint8_t byte : kInitialisationBytes) {
-      if (!send(false, byte)) {
-        return;
-      }
-    }
-    delay(5);
-    if (glyphs_ != nullptr) {
-      loadGlyphs();
-    }
+    delay(kPowerOnWait);
+    initialise();
   }
 
   void stop() {
@@ -122,22 +115,68 @@ class LcdDriver {
     send(false, kDisplayOn);
   }
 
-  void loadGlyphs() {
-    if (!send(false, kSetCgramAddress)) {
-      return;
+  // The initialisation by instructions, from the interface reset on. Returns false when the
+  // controller stops answering on the way: the sequence is then left pending, and the next
+  // operation runs it again from the interface reset, since what the controller made of the
+  // bytes it missed is unknown.
+  bool initialise() {
+    state_.sequencePending = true;
+    // The flag cannot be read in step before the interface width is known: blind.
+    for (const Nanoseconds wait : kInterfaceResetWaits) {
+      strobe(false, kEightBitInterface);
+      delay(wait);
+    }
+    // In 8-bit mode the flag reads whole. A controller that missed the switch to 4 bits would
+    // take every later half-byte for a byte.
+    if (!waitUntilReady()) {
+      noteGivenUp(fmt::format("half-byte 0x{:X}", kFourBitInterface));
+      return false;
+    }
+    strobe(false, kFourBitInterface);
+    delay(kAfterFourBitInterface);
+    for (const std::uint8_t byte : kInitialisationBytes) {
+      if (!transfer(false, byte)) {
+        return false;
+      }
+    }
+    delay(kAfterInstructions);
+    if (glyphs_ != nullptr && !loadGlyphs()) {
+      return false;
+    }
+    state_.sequencePending = false;
+    return true;
+  }
+
+  // Runs a pending initialisation once the controller answers again, then puts the display in
+  // the state the image last asked for. False, with `byte` given up, while the controller
+  // still does not answer.
+  bool resumeInitialisation(std::uint8_t byte) {
+    if (!state_.sequencePending) {
+      return true;
+    }
+    if (!waitUntilReady()) {
+      noteGivenUp(fmt::format("byte 0x{:02X}", byte));
+      return false;
+    }
+    board_.observers.note(fmt::format("{}: the controller answers again, initialisation resumed", name_),
+                          board_.now());
+    return initialise() && (state_.recordedOn || transfer(false, kDisplayOff));
+  }
+
+  bool loadGlyphs() {
+    if (!transfer(false, kSetCgramAddress)) {
+      return false;
     }
     for (unsigned i = 0; i < LCD_Char_1_GLYPH_BYTES; ++i) {
-      if (!send(true, glyphs_[i])) {
-        return;
+      if (!transfer(true, glyphs_[i])) {
+        return false;
       }
     }
     // Back to display memory, so that the next character lands at row 0 column 0.
-    send(false, kSetDdramAddress);
+    return transfer(false, kSetDdramAddress);
   }
 
-  void delay(int milliseconds) {
-    board_.processor.busyDelay(milliseconds * tarvik::board::kMillisecond);
-  }
+  void delay(Nanoseconds duration) { board_.processor.busyDelay(duration); }
 
   void strobe(bool rs, std::uint8_t nibble) {
     board_.processor.waitUntil(board_.now() + kEnableCycle);
@@ -152,24 +191,41 @@ class LcdDriver {
     return (high & 0x8u) != 0;
   }
 
-  // Waits for the busy flag to read clear, then sends the byte as two half-bytes. Returns
-  // false, with the byte unsent, when the flag still reads 1 at the bound.
-  bool send(bool rs, std::uint8_t byte) {
+  // Reads the busy flag until it is clear; false when it still reads 1 at the bound.
+  bool waitUntilReady() {
     auto& lcd = board_.lcd.model;
     const Nanoseconds deadline = board_.now() + kBusyWaitBound;
     while (busyFlagReads1()) {
       if (board_.now() >= deadline) {
-        board_.observers.note(
-            fmt::format("{}: busy flag still set after 10 ms, byte 0x{:02X} not sent", name_, byte),
-            board_.now());
         return false;
       }
       board_.processor.waitFor([&lcd] { return !lcd.busy(); }, deadline - board_.now());
+    }
+    return true;
+  }
+
+  void noteGivenUp(std::string_view what) {
+    board_.observers.note(fmt::format("{}: busy flag still set after {} ms, {} not sent{}", name_,
+                                      kBusyWaitBound / kMillisecond, what,
+                                      state_.sequencePending ? "; the initialisation resumes once it answers" : ""),
+                          board_.now());
+  }
+
+  // Waits for the busy flag to read clear, then sends the byte as two half-bytes. Returns
+  // false, with the byte unsent, when the flag still reads 1 at the bound.
+  bool transfer(bool rs, std::uint8_t byte) {
+    if (!waitUntilReady()) {
+      noteGivenUp(fmt::format("byte 0x{:02X}", byte));
+      return false;
     }
     strobe(rs, static_cast<std::uint8_t>(byte >> 4));
     strobe(rs, static_cast<std::uint8_t>(byte & 0x0Fu));
     return true;
   }
+
+  // What every operation sends through: an initialisation the controller did not take whole
+  // comes first.
+  bool send(bool rs, std::uint8_t byte) { return resumeInitialisation(byte) && transfer(rs, byte); }
 
   VirtualBoard& board_;
   std::string_view name_;

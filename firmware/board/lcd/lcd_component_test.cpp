@@ -3,6 +3,7 @@
 // busy-flag wait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ using lcd_component::kEnableCycle;
 constexpr Nanoseconds kShort = Hd44780::kShortExecution;
 constexpr Nanoseconds kLong = Hd44780::kLongExecution;
 // Busy-flag read (two strobes) then the byte (two strobes), once the flag is clear.
-constexpr Nanoseconds kBusTransfer = 4 * kEnableCycle;
+constexpr Nanoseconds kFlagRead = 2 * kEnableCycle;
+constexpr Nanoseconds kBusTransfer = kFlagRead + 2 * kEnableCycle;
 
 struct NoteCollector final : BoardObserver {
   void note(std::string_view what, Nanoseconds) override { notes.emplace_back(what); }
@@ -86,11 +88,12 @@ TEST_F(LcdComponentTest, StartLoadsTheImagesGlyphsForLcdChar1AndNoneForLcd1) {
 }
 
 TEST_F(LcdComponentTest, StartTakesItsWaitsPlusTheBytesAtTheControllersPace) {
-  // Blind half-bytes and waits, then the seven bytes: the first finds the controller idle, the
-  // one after clear waits 1.52 ms, the others 37 us; then the final 5 ms.
+  // Blind half-bytes and waits, one flag read before the half-byte that selects 4 bits, then
+  // the seven bytes: the first finds the controller idle, the one after clear waits 1.52 ms,
+  // the others 37 us; then the final 5 ms.
   const Nanoseconds waits = (40 + 5 + 15 + 1 + 5 + 5) * kMillisecond;
   const Nanoseconds bytes = kBusTransfer + 5 * (kShort + kBusTransfer) + (kLong + kBusTransfer);
-  const Nanoseconds expected = Processor::kOperationCost + waits + 4 * kEnableCycle + bytes;
+  const Nanoseconds expected = Processor::kOperationCost + waits + 4 * kEnableCycle + kFlagRead + bytes;
   EXPECT_EQ(timeOf([] { LCD_1_Start(); }), expected);
   // The glyphs: set CGRAM address, 64 rows, back to DDRAM.
   const Nanoseconds glyphs = kBusTransfer + 65 * (kShort + kBusTransfer);
@@ -294,10 +297,94 @@ TEST_F(LcdComponentTest, AStuckBusyFlagGivesUpTheByteAfterTheBoundAndReturns) {
 TEST_F(LcdComponentTest, StartWithAStuckBusyFlagReturnsWithTheDisplayStillOff) {
   lcd().setStuckBusy(true);
   const Nanoseconds taken = timeOf([] { LCD_Char_1_Start(); });
-  const Nanoseconds blindPart = (40 + 5 + 15 + 1 + 5) * kMillisecond;
+  // It gives up at the half-byte that selects 4 bits, the first one it can check.
+  const Nanoseconds blindPart = (40 + 5 + 15 + 1) * kMillisecond;
   EXPECT_GE(taken, blindPart + kBusyWaitBound);
   EXPECT_LT(taken, blindPart + kBusyWaitBound + 20 * kMicrosecond);
   EXPECT_FALSE(lcd().displayOn());
+}
+
+// The busy flag stuck at 1 over [from, from + length), by events on the board's clock, so that
+// the fault comes and goes in the middle of an operation.
+void stickBusyFlag(Nanoseconds from, Nanoseconds length) {
+  auto& board = currentBoard();
+  const auto on = board.scheduler.addEvent("stuck", [&board] { board.lcd.model.setStuckBusy(true); });
+  const auto off = board.scheduler.addEvent("released", [&board] { board.lcd.model.setStuckBusy(false); });
+  board.scheduler.schedule(on, from);
+  board.scheduler.schedule(off, from + length);
+}
+
+TEST_F(LcdComponentTest, AnInitialisationTheControllerDidNotTakeIsFinishedOnceItAnswers) {
+  // Start's half-bytes go out at 40, 45, 60 and 61 ms, its bytes from 66 ms and the glyphs
+  // from about 73 ms; the image writes both rows once the window is over.
+  struct Case {
+    const char* name;
+    Nanoseconds from;
+    Nanoseconds length;
+  };
+  const Case cases[] = {
+      {"from power-on to after Start", 0, 100 * kMillisecond},
+      {"over the three 8-bit half-bytes", 41 * kMillisecond, 18 * kMillisecond},
+      {"over the switch to 4 bits, clear within the bound", 58 * kMillisecond, 6 * kMillisecond},
+      {"over the switch to 4 bits, past the bound", 58 * kMillisecond, 20 * kMillisecond},
+      {"over the instruction bytes", 63 * kMillisecond, 20 * kMillisecond},
+      {"over the glyphs", 74 * kMillisecond, 20 * kMillisecond},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedBoard fresh;
+    stickBusyFlag(c.from, c.length);
+    LCD_Char_1_Start();
+    fresh->processor.waitUntil(c.from + c.length);
+    LCD_Char_1_Position(0, 0);
+    LCD_Char_1_PrintString("Temp : 23");
+    LCD_Char_1_Position(1, 0);
+    LCD_Char_1_PrintString("Tension : 3.7 V");
+    settle();
+    EXPECT_TRUE(lcd().fourBitInterface());
+    EXPECT_TRUE(lcd().twoLines());
+    EXPECT_TRUE(lcd().displayOn());
+    EXPECT_FALSE(lcd().cursorOn());
+    EXPECT_EQ(row(0), padded("Temp : 23"));
+    EXPECT_EQ(row(1), padded("Tension : 3.7 V"));
+    EXPECT_TRUE(std::equal(std::begin(LCD_Char_1_barGraphGlyphs), std::end(LCD_Char_1_barGraphGlyphs),
+                           lcd().cgram().begin()))
+        << "the glyphs";
+  }
+}
+
+TEST_F(LcdComponentTest, WhileTheControllerDoesNotAnswerEachOperationGivesUpAtTheBoundAndTheDisplayStateIsKept) {
+  lcd().setStuckBusy(true);
+  LCD_1_Start();
+  LCD_1_Sleep();
+  // One bound per byte, not one for the pending initialisation and another for the byte.
+  const Nanoseconds taken = timeOf([] { LCD_1_PutChar('x'); });
+  EXPECT_GE(taken, kBusyWaitBound);
+  EXPECT_LT(taken, kBusyWaitBound + 10 * kMicrosecond);
+  ASSERT_FALSE(notes.notes.empty());
+  EXPECT_NE(notes.notes.back().find("LCD_1: busy flag still set after 10 ms, byte 0x78 not sent"), std::string::npos)
+      << notes.notes.back();
+
+  lcd().setStuckBusy(false);
+  LCD_1_PrintString("pret");
+  settle();
+  // The image put the display to sleep meanwhile: it stays dark, with the text behind it.
+  EXPECT_FALSE(lcd().displayOn());
+  EXPECT_TRUE(lcd().twoLines());
+  EXPECT_EQ(row(0), padded("pret"));
+  LCD_1_Wakeup();
+  settle();
+  EXPECT_TRUE(lcd().displayOn());
+  // Initialised once for good: nothing is sent again on the next operations.
+  const auto resumed = [this] {
+    return std::count_if(notes.notes.begin(), notes.notes.end(),
+                         [](const std::string& n) { return n.find("initialisation resumed") != std::string::npos; });
+  };
+  EXPECT_EQ(resumed(), 1);
+  LCD_1_PutChar('!');
+  settle();
+  EXPECT_EQ(row(0), padded("pret!"));
+  EXPECT_EQ(resumed(), 1);
 }
 
 // Interrupts are taken while an LCD byte waits for the controller.

@@ -11,7 +11,11 @@ namespace tarvik::board {
 
 // What one character-LCD component instance keeps between calls.
 struct LcdComponentState {
+  // Start has run once: later Starts only turn the display on.
   bool initialised = false;
+  // The initialisation sequence was cut short because the controller stopped answering; the
+  // next operation runs it again, from the interface reset, once the controller answers.
+  bool sequencePending = false;
   // Whether the component last turned the display on (Start, Wakeup) or off (Stop, Sleep).
   bool recordedOn = false;
   // What Sleep remembered of `recordedOn`, for Wakeup.
