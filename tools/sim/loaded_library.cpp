@@ -9,8 +9,21 @@ namespace tarvik::sim {
 
 using chart::Array;
 
+namespace {
+
+#ifdef TARVIK_LIBFUZZER
+// libFuzzer keeps pointers to the coverage counters of every instrumented module it has seen, so a
+// library must stay mapped once loaded; a later load finds it as the last run left it, as a
+// simulator that keeps its plug-ins loaded between runs would.
+constexpr int kKeepMapped = RTLD_NODELETE;
+#else
+constexpr int kKeepMapped = 0;
+#endif
+
+}  // namespace
+
 LoadedLibrary::LoadedLibrary(const std::filesystem::path& path, std::ostream& console) : host_(console) {
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | kKeepMapped);
   if (!handle_) throw LoadError(fmt::format("cannot load the block library {}: {}", path.string(), dlerror()));
   entry_ = reinterpret_cast<Entry>(dlsym(handle_, "mexFunction"));
   if (!entry_) {
