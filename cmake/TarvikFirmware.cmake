@@ -33,6 +33,8 @@ endfunction()
 
 # tarvik_add_scenario_tests(IMAGE scenario...)
 # Each scenario file is a test: the image must run it to the end with every expectation held.
+# Each also gets IMAGE.STEM.observed: the same run with --vcd, --trace and both must end the same
+# way and give the same serial bytes, LCD and messages as without them.
 function(tarvik_add_scenario_tests image)
   if(NOT TARVIK_TESTS)
     return()
@@ -43,5 +45,10 @@ function(tarvik_add_scenario_tests image)
              COMMAND $<TARGET_FILE:${image}> --scenario ${CMAKE_CURRENT_SOURCE_DIR}/${scenario}
              WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
     set_tests_properties(${image}.${stem} PROPERTIES LABELS scenario TIMEOUT 300)
+    add_test(NAME ${image}.${stem}.observed
+             COMMAND ${CMAKE_COMMAND} -DIMAGE=$<TARGET_FILE:${image}> -DSCENARIO=${CMAKE_CURRENT_SOURCE_DIR}/${scenario}
+                     -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/observed/${stem}
+                     -P ${PROJECT_SOURCE_DIR}/cmake/CompareObservedRuns.cmake)
+    set_tests_properties(${image}.${stem}.observed PROPERTIES LABELS "scenario;observed" TIMEOUT 900)
   endforeach()
 endfunction()
