@@ -1,6 +1,7 @@
 // The virtual clock's event slots and watches.
 #include "scheduler.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -12,7 +13,9 @@ Scheduler::Slot Scheduler::addEvent(std::string name, std::function<void()> fire
 }
 
 void Scheduler::schedule(Slot slot, Nanoseconds at) {
-  refuseInWatch("schedule", slot);
+  if (inWatch_) {
+    refuseFromWatch("schedule", slot);
+  }
   if (at < now_) {
     throw std::logic_error("event '" + entries_.at(slot).name + "' scheduled in the past");
   }
@@ -23,43 +26,40 @@ void Scheduler::schedule(Slot slot, Nanoseconds at) {
 }
 
 void Scheduler::cancel(Slot slot) {
-  refuseInWatch("cancel", slot);
+  if (inWatch_) {
+    refuseFromWatch("cancel", slot);
+  }
   entries_.at(slot).at = kNever;
   cacheValid_ = false;
 }
 
-void Scheduler::refuseInWatch(const char* what, Slot slot) const {
-  if (inWatch_) {
-    // A watch that moved an event would make the run depend on who is watching.
-    throw std::logic_error(std::string("a watch tried to ") + what + " event '" + entries_.at(slot).name + "'");
-  }
+void Scheduler::refuseFromWatch(const char* what, Slot slot) const {
+  // A watch that moved an event would make the run depend on who is watching.
+  throw std::logic_error(std::string("a watch tried to ") + what + " event '" + entries_.at(slot).name + "'");
 }
 
 bool Scheduler::isScheduled(Slot slot) const { return entries_.at(slot).at != kNever; }
 
 Nanoseconds Scheduler::scheduledAt(Slot slot) const { return entries_.at(slot).at; }
 
-std::size_t Scheduler::earliestOf(const std::vector<Entry>& entries) {
-  std::size_t best = npos;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const Entry& e = entries[i];
-    if (e.at == kNever) {
-      continue;
-    }
-    if (best == npos || e.at < entries[best].at || (e.at == entries[best].at && e.order < entries[best].order)) {
-      best = i;
-    }
-  }
-  return best;
-}
-
 std::size_t Scheduler::earliest() const {
   if (cacheValid_) {
     return cachedEarliest_;
   }
-  cachedEarliest_ = earliestOf(entries_);
+  std::size_t best = npos;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const Entry& e = entries_[i];
+    if (e.at == kNever) {
+      continue;
+    }
+    if (best == npos || e.at < entries_[best].at ||
+        (e.at == entries_[best].at && e.order < entries_[best].order)) {
+      best = i;
+    }
+  }
+  cachedEarliest_ = best;
   cacheValid_ = true;
-  return cachedEarliest_;
+  return best;
 }
 
 Nanoseconds Scheduler::nextEventTime() const {
@@ -68,13 +68,13 @@ Nanoseconds Scheduler::nextEventTime() const {
 }
 
 bool Scheduler::fireNext(Nanoseconds limit) {
-  std::size_t best = earliest();
+  const std::size_t best = earliest();
   if (best == npos || entries_[best].at > limit) {
     return false;
   }
-  if (nextWatch_ <= entries_[best].at) {
+  if (nextWatch_ <= entries_[best].at) [[unlikely]] {
+    // Watches cannot move events, so the event found is still the next one.
     passWatchesUpTo(entries_[best].at);
-    best = earliest();
   }
   Entry& entry = entries_[best];
   now_ = entry.at;
@@ -88,15 +88,6 @@ void Scheduler::advanceTo(Nanoseconds until) {
   while (fireNext(until)) {
   }
   setNow(until);
-}
-
-void Scheduler::setNow(Nanoseconds at) {
-  if (nextWatch_ <= at) {
-    passWatchesUpTo(at);
-  }
-  if (at > now_) {
-    now_ = at;
-  }
 }
 
 Scheduler::Slot Scheduler::addWatch(std::string name, std::function<void()> fire) {
@@ -122,13 +113,22 @@ void Scheduler::unwatch(Slot slot) {
 bool Scheduler::isWatching(Slot slot) const { return watches_.at(slot).at != kNever; }
 
 void Scheduler::refreshNextWatch() {
-  const std::size_t best = earliestOf(watches_);
-  nextWatch_ = best == npos ? kNever : watches_[best].at;
+  nextWatch_ = kNever;
+  for (const Entry& w : watches_) {
+    nextWatch_ = std::min(nextWatch_, w.at);
+  }
 }
 
 void Scheduler::passWatchesUpTo(Nanoseconds until) {
+  // Off the hot path: watches are few and only recorders set them.
   while (nextWatch_ <= until) {
-    Entry& entry = watches_[earliestOf(watches_)];
+    Entry* due = nullptr;
+    for (Entry& w : watches_) {
+      if (w.at == nextWatch_ && (due == nullptr || w.order < due->order)) {
+        due = &w;
+      }
+    }
+    Entry& entry = *due;
     now_ = entry.at;
     entry.at = kNever;
     refreshNextWatch();

@@ -50,8 +50,16 @@ class Scheduler {
   bool fireNext(Nanoseconds limit);
   // Fires every event due at or before `until`, then sets the clock to `until`.
   void advanceTo(Nanoseconds until);
-  // Moves the clock forward with no event due in between (the caller has checked).
-  void setNow(Nanoseconds at);
+  // Moves the clock forward with no event due in between (the caller has checked). Inline:
+  // the processor calls it for every operation.
+  void setNow(Nanoseconds at) {
+    if (nextWatch_ <= at) [[unlikely]] {
+      passWatchesUpTo(at);
+    }
+    if (at > now_) {
+      now_ = at;
+    }
+  }
 
  private:
   struct Entry {
@@ -60,12 +68,11 @@ class Scheduler {
     Nanoseconds at = kNever;
     std::uint64_t order = 0;
   };
-  [[nodiscard]] static std::size_t earliestOf(const std::vector<Entry>& entries);
   [[nodiscard]] std::size_t earliest() const;
   // Runs every watch due at or before `until`, each with the clock at its time.
-  void passWatchesUpTo(Nanoseconds until);
+  [[gnu::noinline]] void passWatchesUpTo(Nanoseconds until);
   void refreshNextWatch();
-  void refuseInWatch(const char* what, Slot slot) const;
+  [[noreturn, gnu::cold, gnu::noinline]] void refuseFromWatch(const char* what, Slot slot) const;
 
   std::vector<Entry> entries_;
   std::vector<Entry> watches_;
