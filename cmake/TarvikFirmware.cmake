@@ -37,6 +37,8 @@ endfunction()
 # tarvik_add_scenario_tests(IMAGE scenario...)
 # Each scenario file is a test: the image must run it to the end with every expectation held. A
 # failing run leaves its trace and VCD in build/<preset>/artefacts/<test name>/.
+# Each also gets IMAGE.STEM.observed: the same run with --vcd, --trace and both must end the same
+# way and give the same serial bytes, LCD and messages as without them.
 function(tarvik_add_scenario_tests image)
   if(NOT TARVIK_TESTS)
     return()
@@ -49,5 +51,10 @@ function(tarvik_add_scenario_tests image)
                      -DARTEFACTS=${CMAKE_BINARY_DIR}/artefacts/${image}.${stem}
                      -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run_scenario_test.cmake)
     set_tests_properties(${image}.${stem} PROPERTIES LABELS scenario TIMEOUT 300)
+    add_test(NAME ${image}.${stem}.observed
+             COMMAND ${CMAKE_COMMAND} -DIMAGE=$<TARGET_FILE:${image}> -DSCENARIO=${scenario}
+                     -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/observed/${stem}
+                     -P ${PROJECT_SOURCE_DIR}/cmake/CompareObservedRuns.cmake)
+    set_tests_properties(${image}.${stem}.observed PROPERTIES LABELS "scenario;observed" TIMEOUT 900)
   endforeach()
 endfunction()

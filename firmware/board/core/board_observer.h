@@ -1,6 +1,8 @@
 // What the models tell the outside world: line levels for the VCD, LCD changes, serial bytes,
 // I2C bus steps and injected faults. Models never call firmware code nor write files; trace
-// and VCD writers, scenario waits and captures listen here.
+// and VCD writers, scenario waits and captures listen here. Listening changes nothing: a model
+// does the same and schedules the same events whoever listens, and only leaves out reports
+// that nobody wants.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +28,8 @@ class BoardObserver {
  public:
   virtual ~BoardObserver() = default;
   // Whether this observer wants every edge of the serial and I2C lines. Models announce bit
-  // edges only when someone does, since a waveform is the costliest thing they report.
+  // edges only when someone does, since a waveform is the costliest thing they report; the
+  // answer decides what is reported, never what the model does.
   [[nodiscard]] virtual bool wantsWireEdges() const { return false; }
   // A line changed level. `at` may lie up to a few milliseconds after the current time (a
   // serial byte's bits are announced when it starts), never before it.

@@ -96,6 +96,47 @@ TEST(Processor, WaitForGivesUpAtItsBound) {
   EXPECT_EQ(r.clock.now(), 50 * kMillisecond);
 }
 
+TEST(Processor, WatchesNeverChangeWhereWaitsStop) {
+  // Each wait checks its condition and takes interrupts once per event; a watch must add no
+  // such step, or what is watched could change when a handler runs.
+  struct Outcome {
+    int checks = 0;
+    Nanoseconds readyAt = 0;
+    Nanoseconds delayEnd = 0;
+    int watched = 0;
+  };
+  const auto run = [](bool watching) {
+    Rig r;
+    Outcome outcome;
+    bool ready = false;
+    const auto e = r.clock.addEvent("ready", [&] { ready = true; });
+    r.clock.schedule(e, 300 * kMicrosecond);
+    Scheduler::Slot w = 0;
+    w = r.clock.addWatch("look", [&] {
+      ++outcome.watched;
+      r.clock.watch(w, r.clock.now() + 70 * kMicrosecond);
+    });
+    if (watching) {
+      r.clock.watch(w, 10 * kMicrosecond);
+    }
+    EXPECT_TRUE(r.cpu.waitFor([&] {
+      ++outcome.checks;
+      return ready;
+    }));
+    outcome.readyAt = r.clock.now();
+    r.cpu.busyDelay(kMillisecond);
+    outcome.delayEnd = r.clock.now();
+    return outcome;
+  };
+  const Outcome plain = run(false);
+  const Outcome watched = run(true);
+  EXPECT_EQ(plain.watched, 0);
+  EXPECT_GT(watched.watched, 10);
+  EXPECT_EQ(watched.checks, plain.checks);
+  EXPECT_EQ(watched.readyAt, plain.readyAt);
+  EXPECT_EQ(watched.delayEnd, plain.delayEnd);
+}
+
 TEST(Processor, AStoppedRunUnwindsTheNextOperation) {
   Rig r;
   const auto end = r.clock.addEvent("end", [&] { r.cpu.requestStop(); });

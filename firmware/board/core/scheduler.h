@@ -4,6 +4,11 @@
 // The set of slots is small and fixed, so finding the next event is a short scan with no
 // allocation on the hot path. Events due at the same instant fire in the order they were
 // scheduled, which keeps every run deterministic.
+//
+// Watches are for those who only look (trace, waveform): a watch runs as the clock passes its
+// time, before the events due at that instant, but the clock never stops for it. It is no
+// event: nextEventTime() ignores it, so the processor steps exactly as it would without it,
+// and a watch may not schedule or cancel events. Whatever is watched, the run is the same.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +33,14 @@ class Scheduler {
   [[nodiscard]] bool isScheduled(Slot slot) const;
   [[nodiscard]] Nanoseconds scheduledAt(Slot slot) const;
 
+  // Registers a watch; `fire` runs when the clock passes the watch's time.
+  Slot addWatch(std::string name, std::function<void()> fire);
+  // (Re)sets the watch's time, which must not be before now; at now, it runs when the clock
+  // next moves or an event fires.
+  void watch(Slot slot, Nanoseconds at);
+  void unwatch(Slot slot);
+  [[nodiscard]] bool isWatching(Slot slot) const;
+
   [[nodiscard]] Nanoseconds now() const { return now_; }
   // The time of the earliest pending event, or kNever.
   [[nodiscard]] Nanoseconds nextEventTime() const;
@@ -37,8 +50,16 @@ class Scheduler {
   bool fireNext(Nanoseconds limit);
   // Fires every event due at or before `until`, then sets the clock to `until`.
   void advanceTo(Nanoseconds until);
-  // Moves the clock forward with no event due in between (the caller has checked).
-  void setNow(Nanoseconds at);
+  // Moves the clock forward with no event due in between (the caller has checked). Inline:
+  // the processor calls it for every operation.
+  void setNow(Nanoseconds at) {
+    if (nextWatch_ <= at) [[unlikely]] {
+      passWatchesUpTo(at);
+    }
+    if (at > now_) {
+      now_ = at;
+    }
+  }
 
  private:
   struct Entry {
@@ -48,8 +69,16 @@ class Scheduler {
     std::uint64_t order = 0;
   };
   [[nodiscard]] std::size_t earliest() const;
+  // Runs every watch due at or before `until`, each with the clock at its time.
+  [[gnu::noinline]] void passWatchesUpTo(Nanoseconds until);
+  void refreshNextWatch();
+  [[noreturn, gnu::cold, gnu::noinline]] void refuseFromWatch(const char* what, Slot slot) const;
 
   std::vector<Entry> entries_;
+  std::vector<Entry> watches_;
+  // The earliest watch's time, or kNever: the one comparison the hot path pays for watches.
+  Nanoseconds nextWatch_ = kNever;
+  bool inWatch_ = false;
   Nanoseconds now_ = 0;
   std::uint64_t nextOrder_ = 0;
   mutable std::size_t cachedEarliest_ = npos;

@@ -1,4 +1,4 @@
-// The virtual clock: event order, ties and rescheduling.
+// The virtual clock: event order, ties and rescheduling, and watches that never move an event.
 #include "scheduler.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +48,65 @@ TEST(Scheduler, RefusesThePast) {
   const auto e = clock.addEvent("late", [] {});
   clock.advanceTo(100);
   EXPECT_THROW(clock.schedule(e, 99), std::logic_error);
+}
+
+TEST(SchedulerWatch, RunsAsTheClockPassesItBeforeTheEventsOfItsInstant) {
+  Scheduler clock;
+  std::string fired;
+  const auto at = [&](char name) { return [&fired, &clock, name] { fired += name + std::to_string(clock.now()) + ' '; }; };
+  const auto e10 = clock.addEvent("e", at('e'));
+  const auto e20 = clock.addEvent("f", at('f'));
+  const auto w10 = clock.addWatch("w", at('w'));
+  const auto w15 = clock.addWatch("x", at('x'));
+  const auto w40 = clock.addWatch("y", at('y'));
+  clock.schedule(e10, 10);
+  clock.schedule(e20, 20);
+  clock.watch(w15, 15);
+  clock.watch(w10, 10);  // after the event of the same instant, yet it runs first
+  clock.watch(w40, 40);
+  EXPECT_EQ(clock.nextEventTime(), 10);
+  clock.advanceTo(30);
+  EXPECT_EQ(fired, "w10 e10 x15 f20 ");
+  EXPECT_EQ(clock.nextEventTime(), kNever) << "a watch is no event";
+  EXPECT_TRUE(clock.isWatching(w40));
+  clock.setNow(39);
+  EXPECT_EQ(fired, "w10 e10 x15 f20 ");
+  clock.setNow(45);
+  EXPECT_EQ(fired, "w10 e10 x15 f20 y40 ");
+  EXPECT_EQ(clock.now(), 45);
+  EXPECT_FALSE(clock.isWatching(w40));
+}
+
+TEST(SchedulerWatch, MayNotMoveAnyEventNorBeSetInThePast) {
+  const struct {
+    const char* what;
+    void (*act)(Scheduler&, Scheduler::Slot);
+  } cases[] = {
+      {"schedule", [](Scheduler& c, Scheduler::Slot e) { c.schedule(e, c.now() + 5); }},
+      {"cancel", [](Scheduler& c, Scheduler::Slot e) { c.cancel(e); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scheduler clock;
+    const auto event = clock.addEvent("model step", [] {});
+    const auto watch = clock.addWatch("recorder", [&] { c.act(clock, event); });
+    clock.schedule(event, 100);
+    clock.watch(watch, 10);
+    try {
+      clock.advanceTo(50);
+      ADD_FAILURE() << "the watch moved the event";
+    } catch (const std::logic_error& error) {
+      EXPECT_NE(std::string(error.what()).find("'model step'"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(clock.scheduledAt(event), 100);
+    // The refusal leaves the clock usable: events may be moved again outside watches.
+    clock.schedule(event, 60);
+    EXPECT_EQ(clock.nextEventTime(), 60);
+  }
+  Scheduler clock;
+  const auto watch = clock.addWatch("late", [] {});
+  clock.advanceTo(100);
+  EXPECT_THROW(clock.watch(watch, 99), std::logic_error);
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 namespace tarvik::board {
 
 I2cMaster::I2cMaster(Scheduler& scheduler, BoardObserver& observer)
-    : scheduler_(scheduler), observer_(observer), event_(scheduler.addEvent("i2c bus", [this] { fire(); })) {}
+    : scheduler_(scheduler),
+      observer_(observer),
+      event_(scheduler.addEvent("i2c bus", [this] { fire(); })),
+      lineWatch_(scheduler.addWatch("i2c lines", [this] { showLines(); })) {}
 
 void I2cMaster::attach(I2cSlave& slave) { slaves_.push_back(&slave); }
 
@@ -129,14 +132,33 @@ void I2cMaster::layStopCondition(Nanoseconds at) {
 void I2cMaster::lay(Nanoseconds at, BusAction::Kind kind, bool level) { actions_.push_back({at, kind, level}); }
 
 void I2cMaster::scheduleNext() {
-  // Without a waveform to draw, line changes are applied silently with the next step that
-  // matters to the transfer, which keeps the event count to two per byte.
-  const bool edges = observer_.wantsWireEdges();
+  // Only the steps that matter to the transfer are events, two per byte, whoever watches: line
+  // changes are applied with the next of them, or shown by a watch as the clock passes them.
   for (std::size_t i = nextAction_; i < actions_.size(); ++i) {
-    if (edges || !actions_[i].movesLinesOnly()) {
+    if (!actions_[i].movesLinesOnly()) {
       scheduler_.schedule(event_, actions_[i].at);
-      return;
+      break;
     }
+  }
+  watchLines();
+}
+
+void I2cMaster::watchLines() {
+  if (nextAction_ < actions_.size() && actions_[nextAction_].movesLinesOnly() && observer_.wantsWireEdges()) {
+    scheduler_.watch(lineWatch_, actions_[nextAction_].at);
+  }
+}
+
+void I2cMaster::showLines() {
+  catchUpLines(scheduler_.now());
+  watchLines();
+}
+
+void I2cMaster::catchUpLines(Nanoseconds upTo) {
+  // A step that matters is the event's to apply; the lines wait behind it.
+  while (nextAction_ < actions_.size() && actions_[nextAction_].movesLinesOnly() && actions_[nextAction_].at <= upTo) {
+    const BusAction action = actions_[nextAction_++];
+    apply(action);
   }
 }
 
@@ -153,9 +175,9 @@ void I2cMaster::fire() {
 
 void I2cMaster::apply(const BusAction& action) {
   switch (action.kind) {
-    case BusAction::Kind::Scl: driveScl(action.level); break;
-    case BusAction::Kind::Sda: driveSda(action.level); break;
-    case BusAction::Kind::SdaAcknowledge: driveSda(!acknowledged_); break;
+    case BusAction::Kind::Scl: driveScl(action.level, action.at); break;
+    case BusAction::Kind::Sda: driveSda(action.level, action.at); break;
+    case BusAction::Kind::SdaAcknowledge: driveSda(!acknowledged_, action.at); break;
     case BusAction::Kind::SlaveDecides: slaveDecides(); break;
     case BusAction::Kind::Complete: complete(); break;
   }
@@ -222,15 +244,22 @@ void I2cMaster::release() {
   if (!busy() && !ownsBus_) {
     return;
   }
+  const Nanoseconds now = scheduler_.now();
+  if (!heldLow_) {
+    // What the lines did up to now happened; the rest of the operation never will. A held
+    // clock stopped them where they were when it was held.
+    catchUpLines(now);
+  }
   scheduler_.cancel(event_);
+  scheduler_.unwatch(lineWatch_);
   operation_ = Operation::None;
   actions_.clear();
   nextAction_ = 0;
   endTransfer();
   // Clock first, then data: the lines return to idle the way a stop condition does.
-  driveScl(true);
-  driveSda(true);
-  busFreeAt_ = scheduler_.now() + kBusFreeTime;
+  driveScl(true, now);
+  driveSda(true, now);
+  busFreeAt_ = now + kBusFreeTime;
 }
 
 void I2cMaster::setBusHeldLow(bool held) {
@@ -238,14 +267,16 @@ void I2cMaster::setBusHeldLow(bool held) {
     return;
   }
   const Nanoseconds now = scheduler_.now();
+  if (held && busy()) {
+    // The lines stop where the master had brought them by now.
+    catchUpLines(now);
+    scheduler_.cancel(event_);
+    scheduler_.unwatch(lineWatch_);
+    stalledSince_ = now;
+  }
   const bool before = sclLevel();
   heldLow_ = held;
-  if (held) {
-    if (busy()) {
-      scheduler_.cancel(event_);
-      stalledSince_ = now;
-    }
-  } else if (busy()) {
+  if (!held && busy()) {
     // Clock stretching: everything still to come moves back by the time the clock was held.
     const Nanoseconds held_for = now - stalledSince_;
     for (std::size_t i = nextAction_; i < actions_.size(); ++i) {
@@ -259,21 +290,21 @@ void I2cMaster::setBusHeldLow(bool held) {
   observer_.note(held ? "i2c bus held low: SCL stuck at 0" : "i2c bus released: SCL free", now);
 }
 
-void I2cMaster::driveScl(bool level) {
+void I2cMaster::driveScl(bool level, Nanoseconds at) {
   const bool before = sclLevel();
   sclDriven_ = level;
   if (sclLevel() != before && observer_.wantsWireEdges()) {
-    observer_.wireChanged(Wire::I2cScl, sclLevel(), scheduler_.now());
+    observer_.wireChanged(Wire::I2cScl, sclLevel(), at);
   }
 }
 
-void I2cMaster::driveSda(bool level) {
+void I2cMaster::driveSda(bool level, Nanoseconds at) {
   if (sda_ == level) {
     return;
   }
   sda_ = level;
   if (observer_.wantsWireEdges()) {
-    observer_.wireChanged(Wire::I2cSda, sda_, scheduler_.now());
+    observer_.wireChanged(Wire::I2cSda, sda_, at);
   }
 }
 

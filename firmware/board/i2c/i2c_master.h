@@ -4,7 +4,9 @@
 // acknowledge, stop) is laid out as a timeline of line changes on a quarter-bit grid and
 // played on the board clock, so that a slave decides its acknowledge at the very clock where
 // the hardware would, and a slave holding SCL low stretches the operation for as long as it
-// holds it. Line edges are announced as they happen, and only when an observer wants them.
+// holds it. The events on the clock are the steps that matter to the transfer (a slave's
+// decision, an operation's end), the same whoever listens; line edges are applied with them,
+// and shown as they happen by a clock watch only when an observer wants them.
 //
 // Bus times (bit time 10 us: SCL low 5 us, high 5 us; data changes 2.5 us into the low half):
 //   start + address byte            5 us + 90 us = 95 us (after the 5 us bus free time of a stop)
@@ -93,18 +95,23 @@ class I2cMaster {
   void lay(Nanoseconds at, BusAction::Kind kind, bool level = false);
 
   void scheduleNext();
+  void watchLines();
+  void showLines();
+  // Applies the line changes due by `upTo` that no transfer step precedes.
+  void catchUpLines(Nanoseconds upTo);
   void fire();
   void apply(const BusAction& action);
   void slaveDecides();
   void complete();
-  void driveScl(bool level);
-  void driveSda(bool level);
+  void driveScl(bool level, Nanoseconds at);
+  void driveSda(bool level, Nanoseconds at);
   void releaseLines();
   void endTransfer();
 
   Scheduler& scheduler_;
   BoardObserver& observer_;
   Scheduler::Slot event_;
+  Scheduler::Slot lineWatch_;
   std::vector<I2cSlave*> slaves_;
 
   Operation operation_ = Operation::None;

@@ -135,10 +135,15 @@ TEST_F(I2cWaveformTest, AHeldBusShowsSclLowFromTheMomentItIsHeld) {
   const Nanoseconds heldAt = now();
   board().i2c.master.setBusHeldLow(true);
   ASSERT_EQ(I2C_1_MasterWriteByte(0x01), 1u);
-  // SCL was already low after the acknowledge clock; only data moves until the master lets go.
+  const Nanoseconds gaveUpAt = now();
+  // SCL was already low after the acknowledge clock; no bit of the byte goes out, and only
+  // data moves, when the master gives up and lets go of it.
   for (const auto& edge : recorder().edges) {
     if (edge.wire == Wire::I2cScl) {
       ADD_FAILURE() << "SCL moved at " << edge.at << " while held since " << heldAt;
+    } else if (edge.at != gaveUpAt) {
+      ADD_FAILURE() << "SDA moved at " << edge.at << " while held since " << heldAt << ", before the master gave up at "
+                    << gaveUpAt;
     }
   }
   board().i2c.master.setBusHeldLow(false);

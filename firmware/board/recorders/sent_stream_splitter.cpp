@@ -12,32 +12,32 @@ namespace tarvik::board {
 
 SentStreamSplitter::SentStreamSplitter(Scheduler& scheduler, Text text, Frame frame)
     : scheduler_(scheduler),
-      quietEvent_(scheduler.addEvent("trace: sent frames quiet", [this] { lineWentQuiet(); })),
+      quietWatch_(scheduler.addWatch("trace: sent frames quiet", [this] { lineWentQuiet(); })),
       text_(std::move(text)),
       frame_(std::move(frame)) {}
 
-SentStreamSplitter::~SentStreamSplitter() { scheduler_.cancel(quietEvent_); }
+SentStreamSplitter::~SentStreamSplitter() { scheduler_.unwatch(quietWatch_); }
 
 void SentStreamSplitter::add(std::uint8_t byte, Nanoseconds at) {
   if (pendingSince() && at - lastAt_ > SerialLineGatherer::kQuietLimit) {
-    // The quiet event may not have fired yet if this byte came at the same instant.
+    // The quiet watch may not have run yet if this byte came at the same instant.
     lineWentQuiet();
   }
   held_.push_back({byte, at});
   lastAt_ = at;
   decoder_.feed(byte, events_);
   route(at);
-  scheduleQuiet();
+  watchQuiet();
 }
 
 void SentStreamSplitter::lineWentQuiet() {
-  scheduler_.cancel(quietEvent_);
+  scheduler_.unwatch(quietWatch_);
   decoder_.lineWentQuiet(events_);
   route(scheduler_.now());
 }
 
 void SentStreamSplitter::finish(Nanoseconds end) {
-  scheduler_.cancel(quietEvent_);
+  scheduler_.unwatch(quietWatch_);
   decoder_.finish(events_);
   route(end);
   held_.clear();
@@ -82,11 +82,11 @@ std::optional<Nanoseconds> SentStreamSplitter::pendingSince() const {
   return held_[from].at;
 }
 
-void SentStreamSplitter::scheduleQuiet() {
+void SentStreamSplitter::watchQuiet() {
   if (pendingSince()) {
-    scheduler_.schedule(quietEvent_, std::max(scheduler_.now(), lastAt_ + SerialLineGatherer::kQuietLimit + 1));
+    scheduler_.watch(quietWatch_, std::max(scheduler_.now(), lastAt_ + SerialLineGatherer::kQuietLimit + 1));
   } else {
-    scheduler_.cancel(quietEvent_);
+    scheduler_.unwatch(quietWatch_);
   }
 }
 

@@ -44,10 +44,10 @@ class SentStreamSplitter {
   void lineWentQuiet();
   // Passes on the bytes of every event the decoder reported, in capture order.
   void route(Nanoseconds settledAt);
-  void scheduleQuiet();
+  void watchQuiet();
 
   Scheduler& scheduler_;
-  Scheduler::Slot quietEvent_;
+  Scheduler::Slot quietWatch_;
   Text text_;
   Frame frame_;
   frames::FrameDecoder decoder_{frames::GarbageReporting::AsSoonAsKnown};

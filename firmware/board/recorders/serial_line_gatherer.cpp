@@ -11,19 +11,19 @@
 
 namespace tarvik::board {
 
-SerialLineGatherer::SerialLineGatherer(Scheduler& scheduler, std::string eventName, Emit emit)
+SerialLineGatherer::SerialLineGatherer(Scheduler& scheduler, std::string watchName, Emit emit)
     : scheduler_(scheduler),
-      quietEvent_(scheduler.addEvent(std::move(eventName), [this] { flush(); })),
+      quietWatch_(scheduler.addWatch(std::move(watchName), [this] { flush(); })),
       emit_(std::move(emit)) {}
 
 SerialLineGatherer::~SerialLineGatherer() {
   // The slot outlives us in the scheduler; it must never call back into a dead object.
-  scheduler_.cancel(quietEvent_);
+  scheduler_.unwatch(quietWatch_);
 }
 
 void SerialLineGatherer::add(std::uint8_t byte, RxOutcome outcome, Nanoseconds at) {
   if (!bytes_.empty() && at - lastAt_ > kQuietLimit) {
-    // The silence event may not have fired yet if this byte came at the same instant.
+    // The silence watch may not have run yet if this byte came at the same instant.
     flush();
   }
   if (bytes_.empty()) {
@@ -37,7 +37,7 @@ void SerialLineGatherer::add(std::uint8_t byte, RxOutcome outcome, Nanoseconds a
     flush();
     return;
   }
-  scheduler_.schedule(quietEvent_, std::max(scheduler_.now(), lastAt_ + kQuietLimit + 1));
+  scheduler_.watch(quietWatch_, std::max(scheduler_.now(), lastAt_ + kQuietLimit + 1));
 }
 
 void SerialLineGatherer::keepOpen(Nanoseconds at) {
@@ -49,11 +49,11 @@ void SerialLineGatherer::keepOpen(Nanoseconds at) {
     return;
   }
   lastAt_ = at;
-  scheduler_.schedule(quietEvent_, std::max(scheduler_.now(), lastAt_ + kQuietLimit + 1));
+  scheduler_.watch(quietWatch_, std::max(scheduler_.now(), lastAt_ + kQuietLimit + 1));
 }
 
 void SerialLineGatherer::flush() {
-  scheduler_.cancel(quietEvent_);
+  scheduler_.unwatch(quietWatch_);
   if (bytes_.empty()) {
     return;
   }

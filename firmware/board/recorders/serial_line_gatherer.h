@@ -2,7 +2,7 @@
 //
 // A line ends with a line feed, after 64 bytes, or when the line has been idle for more than two
 // byte times after a byte: the next byte would then end more than three byte times (1.5625 ms
-// at 19200 bit/s) after the previous one. A scheduler event notices the silence, so a line is
+// at 19200 bit/s) after the previous one. A clock watch notices the silence, so a line is
 // printed even when nothing follows it.
 #pragma once
 
@@ -27,7 +27,7 @@ class SerialLineGatherer {
   // Receives each finished line with the time of its first byte.
   using Emit = std::function<void(Nanoseconds firstAt, std::string content)>;
 
-  SerialLineGatherer(Scheduler& scheduler, std::string eventName, Emit emit);
+  SerialLineGatherer(Scheduler& scheduler, std::string watchName, Emit emit);
   ~SerialLineGatherer();
   SerialLineGatherer(const SerialLineGatherer&) = delete;
   SerialLineGatherer& operator=(const SerialLineGatherer&) = delete;
@@ -50,7 +50,7 @@ class SerialLineGatherer {
   [[nodiscard]] std::string describe() const;
 
   Scheduler& scheduler_;
-  Scheduler::Slot quietEvent_;
+  Scheduler::Slot quietWatch_;
   Emit emit_;
   std::vector<Byte> bytes_;
   Nanoseconds firstAt_ = 0;

@@ -16,7 +16,7 @@ TraceWriter::TraceWriter(std::ostream& out, Scheduler& scheduler, LcdScreenSourc
       scheduler_(scheduler),
       lcd_(std::move(lcd)),
       lines_(out),
-      lcdSettleEvent_(scheduler.addEvent("trace: lcd settled", [this] {
+      lcdSettleWatch_(scheduler.addWatch("trace: lcd settled", [this] {
         showSettledScreen();
         release();
       })),
@@ -32,10 +32,10 @@ TraceWriter::TraceWriter(std::ostream& out, Scheduler& scheduler, LcdScreenSourc
           [this](const frames::DecoderEvent& event, Nanoseconds at) { frameLines_.add(event, at); }),
       i2c_(linesOfKind("i2c")) {}
 
-TraceWriter::~TraceWriter() { scheduler_.cancel(lcdSettleEvent_); }
+TraceWriter::~TraceWriter() { scheduler_.unwatch(lcdSettleWatch_); }
 
 std::function<void(Nanoseconds, std::string)> TraceWriter::linesOfKind(std::string_view kind) {
-  // Gatherers also end lines from their own scheduler events, so each line is released there.
+  // Gatherers also end lines from their own clock watches, so each line is released there.
   return [this, kind](Nanoseconds at, const std::string& content) {
     add(at, kind, content);
     release();
@@ -62,12 +62,12 @@ void TraceWriter::wireChanged(Wire wire, bool level, Nanoseconds at) {
 
 void TraceWriter::lcdChanged(Nanoseconds at) {
   lcdChangedAt_ = std::max(lcdChangedAt_.value_or(at), at);
-  scheduler_.schedule(lcdSettleEvent_, std::max(scheduler_.now(), *lcdChangedAt_ + kLcdSettleTime));
+  scheduler_.watch(lcdSettleWatch_, std::max(scheduler_.now(), *lcdChangedAt_ + kLcdSettleTime));
   release();
 }
 
 void TraceWriter::showSettledScreen() {
-  scheduler_.cancel(lcdSettleEvent_);
+  scheduler_.unwatch(lcdSettleWatch_);
   if (!lcdChangedAt_) {
     return;
   }
@@ -83,7 +83,7 @@ void TraceWriter::showSettledScreen() {
 void TraceWriter::uartSent(std::uint8_t byte, Nanoseconds at) {
   sentStream_.add(byte, at);
   if (sentStream_.pendingSince()) {
-    // Scheduled after the splitter's own silence event, so at the same instant the held bytes
+    // Set after the splitter's own silence watch, so at the same instant the held bytes
     // reach the line before it ends.
     sent_.keepOpen(at);
   }

@@ -64,7 +64,7 @@ class TraceWriter final : public BoardObserver {
   LcdScreenSource lcd_;
   OrderedLines lines_;
 
-  Scheduler::Slot lcdSettleEvent_;
+  Scheduler::Slot lcdSettleWatch_;
   std::optional<Nanoseconds> lcdChangedAt_;
   // The trace starts from a dark display, as the LCD is at power-on.
   LcdScreen shownScreen_;
@@ -74,7 +74,7 @@ class TraceWriter final : public BoardObserver {
   SerialLineGatherer sent_;
   SerialLineGatherer received_;
   FrameLineCollapser frameLines_;
-  // Declared after what it feeds, so it is destroyed first: its silence event never reaches
+  // Declared after what it feeds, so it is destroyed first: its silence watch never reaches
   // them once they are gone.
   SentStreamSplitter sentStream_;
 
