@@ -10,6 +10,9 @@ add_custom_target(fuzz_targets)
 
 # tarvik_add_fuzz_target(NAME SOURCES src... LIBRARIES lib... CORPUS dir [CASES n] [DEPENDS target...])
 function(tarvik_add_fuzz_target name)
+  if(NOT TARVIK_TESTS AND NOT TARVIK_FUZZ)
+    return()  # the release build is for the benchmarks
+  endif()
   cmake_parse_arguments(F "" "CORPUS;CASES" "SOURCES;LIBRARIES;DEPENDS" ${ARGN})
   if(NOT F_CORPUS OR NOT IS_DIRECTORY ${F_CORPUS})
     message(FATAL_ERROR "fuzz target ${name}: CORPUS must name a folder of seed files")

@@ -122,7 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int n = in.integer<int>(0, 5); n > 0; --n) arguments.push_back(randomArray(in, 0));
 
   std::string shown = kModels[which];
-  for (const auto& argument : arguments) shown += " " + argument->describe();
+  for (const auto& argument : arguments) {
+    shown += ' ';
+    shown += argument->describe();
+  }
   const std::string answer = outcome(library, arguments, shown);
   TARVIK_FUZZ_REQUIRE(outcome(library, arguments, shown) == answer, "{} answered differently when asked again", shown);
   if (arguments[0]->isText() && arguments[0]->text() == "sf_get_check_sum" && answer.starts_with("answer ")) {
