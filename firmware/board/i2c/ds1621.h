@@ -74,6 +74,9 @@ class Ds1621 final : public I2cSlave {
   // A conversion never completes: DONE stays 0 and the register keeps its value.
   void setConversionStuck(bool stuck);
   void clearFaults();
+  [[nodiscard]] bool absent() const { return absent_; }
+  [[nodiscard]] std::optional<int> nackAtByte() const { return nackAtByte_; }
+  [[nodiscard]] bool conversionStuck() const { return stuck_; }
 
   [[nodiscard]] std::uint8_t configuration() const { return config_; }
   [[nodiscard]] std::uint16_t temperatureRegister() const { return temperature_; }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,11 @@ class BoardView final : public BoardObserver {
   void uartSent(std::uint8_t byte, Nanoseconds at) override;
   void uartReceived(std::uint8_t byte, RxOutcome outcome, Nanoseconds at) override;
   void note(std::string_view what, Nanoseconds at) override;
+
+ private:
+  // Curses stays out of this header.
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace tarvik::board::live

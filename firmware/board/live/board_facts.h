@@ -1,0 +1,58 @@
+// What the view shows of the board at one instant, read from the models in one go: the LCD as
+// a person sees it, the pins, the sensors and the faults in force. Plain values, so that the
+// screen's layout and the keys' scenario lines can be worked out (and tested) without a board.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/virtual_board.h"
+#include "lcd/character_rom.h"
+#include "lcd_screen.h"
+
+namespace tarvik::board::live {
+
+struct FaultsInForce {
+  bool ds1621Absent = false;
+  std::optional<int> ds1621NackAtByte;
+  bool ds1621Stuck = false;
+  bool lcdStuckBusy = false;
+  bool i2cHeldLow = false;
+  // Converter results forced in place of their sensor.
+  std::optional<int> adcSar1Count;
+  std::optional<int> adcSarBatCount;
+
+  [[nodiscard]] bool any() const {
+    return ds1621Absent || ds1621NackAtByte || ds1621Stuck || lcdStuckBusy || i2cHeldLow || adcSar1Count ||
+           adcSarBatCount;
+  }
+};
+
+struct BoardFacts {
+  LcdScreen screen;
+  // The character generator RAM's glyphs, and those the lit rows show (each once, in order).
+  std::array<GlyphRows, 8> glyphs{};
+  std::vector<int> glyphsShown;
+
+  bool led2 = false;
+  bool led3 = false;
+  bool trip = false;    // CommandeDeclenchement
+  bool supply = false;  // alim
+  // Push-buttons read 1 at rest and 0 pressed.
+  bool sw1 = true;
+  bool bp1 = true;
+  bool bp2 = true;
+  bool pin7 = false;
+
+  double lm335Celsius = 25.0;
+  double batteryVolts = 3.7;
+  double ds1621Celsius = 25.0;
+
+  FaultsInForce faults;
+};
+
+[[nodiscard]] BoardFacts readFacts(const VirtualBoard& board);
+
+}  // namespace tarvik::board::live

@@ -1,0 +1,52 @@
+// The serial link as the trace tells it, kept for the screen: the trace's own writer runs on
+// the view's behalf and the view keeps its last serial lines (text sent and received, data
+// frames decoded) and its latest note (faults injected, waits given up). No second decoder.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "core/board_observer.h"
+#include "core/scheduler.h"
+#include "line_splitter.h"
+#include "trace_writer.h"
+
+namespace tarvik::board::live {
+
+struct LogLine {
+  std::string kind;  // "tx", "rx" or "frame"
+  std::string text;  // the trace line, without its line feed
+};
+
+// A trace line's kind, or empty when the line is not laid out as trace lines are.
+[[nodiscard]] std::string_view traceLineKind(std::string_view line);
+
+class SerialLog final : public BoardObserver {
+ public:
+  // Keeps the last `keep` serial lines.
+  SerialLog(Scheduler& scheduler, std::size_t keep);
+
+  void uartSent(std::uint8_t byte, Nanoseconds at) override;
+  void uartReceived(std::uint8_t byte, RxOutcome outcome, Nanoseconds at) override;
+  void note(std::string_view what, Nanoseconds at) override;
+
+  [[nodiscard]] const std::deque<LogLine>& serialLines() const { return serial_; }
+  // The latest note line, or empty.
+  [[nodiscard]] const std::string& latestNote() const { return latestNote_; }
+
+ private:
+  void take(std::string_view line);
+
+  std::size_t keep_;
+  std::deque<LogLine> serial_;
+  std::string latestNote_;
+  LineSplitter splitter_;
+  std::ostream stream_;
+  // Declared last: gone before the stream it writes to.
+  TraceWriter trace_;
+};
+
+}  // namespace tarvik::board::live

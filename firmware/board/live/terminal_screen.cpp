@@ -1,0 +1,111 @@
+// The view's terminal, driven through ncursesw.
+#include "terminal_screen.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <langinfo.h>
+#include <stdexcept>
+#include <string_view>
+
+#include <curses.h>
+#include <fmt/format.h>
+
+namespace tarvik::board::live {
+namespace {
+
+enum ColourPair : short { kLitPair = 1, kAlertPair, kKeyPair };
+
+int attributesOf(Tone tone, bool colours) {
+  const auto colour = [colours](ColourPair pair) { return colours ? static_cast<int>(COLOR_PAIR(pair)) : 0; };
+  switch (tone) {
+    case Tone::Plain: return A_NORMAL;
+    case Tone::Heading: return A_BOLD;
+    case Tone::Key: return A_BOLD | colour(kKeyPair);
+    case Tone::Dim: return A_DIM;
+    case Tone::Lit: return A_BOLD | colour(kLitPair);
+    case Tone::Alert: return A_BOLD | colour(kAlertPair);
+  }
+  return A_NORMAL;
+}
+
+}  // namespace
+
+TerminalScreen::TerminalScreen() {
+  // Only the character type follows the user's locale: numbers everywhere else in the process
+  // keep the C locale's decimal point.
+  if (const char* current = std::setlocale(LC_CTYPE, nullptr)) {
+    savedCharacterType_ = current;
+  }
+  std::setlocale(LC_CTYPE, "");
+  utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+
+  screen_ = newterm(nullptr, stdout, stdin);
+  if (screen_ == nullptr) {
+    std::setlocale(LC_CTYPE, savedCharacterType_.c_str());
+    const char* term = std::getenv("TERM");
+    throw std::runtime_error(
+        fmt::format("--view: cannot drive the terminal (TERM={})", term != nullptr ? term : "unset"));
+  }
+  set_term(screen_);
+  cbreak();
+  noecho();
+  nodelay(stdscr, TRUE);
+  keypad(stdscr, TRUE);
+  curs_set(0);
+  if (has_colors()) {
+    start_color();
+    use_default_colors();
+    init_pair(kLitPair, COLOR_GREEN, -1);
+    init_pair(kAlertPair, COLOR_RED, -1);
+    init_pair(kKeyPair, COLOR_CYAN, -1);
+  }
+}
+
+TerminalScreen::~TerminalScreen() {
+  endwin();
+  delscreen(screen_);
+  std::setlocale(LC_CTYPE, savedCharacterType_.c_str());
+}
+
+PanelSize TerminalScreen::size() const {
+  int rows = 0;
+  int columns = 0;
+  getmaxyx(stdscr, rows, columns);
+  return PanelSize{rows, columns, utf8_};
+}
+
+std::optional<int> TerminalScreen::nextKey() {
+  const int key = getch();
+  if (key == ERR) {
+    return std::nullopt;
+  }
+  return key;
+}
+
+void TerminalScreen::show(const std::vector<PanelLine>& lines) {
+  const bool colours = has_colors();
+  const PanelSize shown = size();
+  int row = 0;
+  for (const PanelLine& line : lines) {
+    move(row++, 0);
+    for (const Span& span : line.spans) {
+      attrset(attributesOf(span.tone, colours));
+      // A character in the last cell of the last row leaves the cursor nowhere to go: curses
+      // draws it and reports an error, which means nothing here.
+      addstr(span.text.c_str());
+    }
+    attrset(A_NORMAL);
+    // A full line has moved the cursor on (or could not): there is nothing of it left to clear.
+    if (line.columns() < static_cast<std::size_t>(shown.columns)) {
+      clrtoeol();
+    }
+  }
+  if (row < shown.rows) {
+    move(row, 0);
+    clrtobot();
+  }
+  refresh();
+}
+
+}  // namespace tarvik::board::live
