@@ -24,16 +24,17 @@ std::vector<int> glyphsOnRows(const Hd44780& lcd) {
 
 }  // namespace
 
-BoardFacts readFacts(const VirtualBoard& board) {
+BoardFacts readFacts(const VirtualBoard& board, bool displayLooksLit) {
   BoardFacts facts;
   const Hd44780& lcd = board.lcd.model;
   facts.screen = screenOf(lcd)();
+  facts.screen.on = displayLooksLit;
   const auto& cgram = lcd.cgram();
   for (std::size_t glyph = 0; glyph < facts.glyphs.size(); ++glyph) {
     std::copy_n(cgram.begin() + static_cast<std::ptrdiff_t>(glyph * 8), 8, facts.glyphs[glyph].begin());
   }
   // A dark display shows no glyph, whatever its memory holds.
-  if (lcd.displayOn()) {
+  if (displayLooksLit) {
     facts.glyphsShown = glyphsOnRows(lcd);
   }
 

@@ -53,6 +53,11 @@ struct BoardFacts {
   FaultsInForce faults;
 };
 
-[[nodiscard]] BoardFacts readFacts(const VirtualBoard& board);
+// `displayLooksLit` stands for the display's own state where a person would see otherwise
+// (lit_display.h); a display that looks lit shows what its memory holds.
+[[nodiscard]] BoardFacts readFacts(const VirtualBoard& board, bool displayLooksLit);
+[[nodiscard]] inline BoardFacts readFacts(const VirtualBoard& board) {
+  return readFacts(board, board.lcd.model.displayOn());
+}
 
 }  // namespace tarvik::board::live

@@ -35,7 +35,7 @@ TEST_F(BoardFactsTest, ReadsTheLitRowsAndOnlyTheGlyphsTheyShow) {
   EXPECT_EQ(facts.glyphs[5], (GlyphRows{0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F, 0x00}));
 }
 
-TEST_F(BoardFactsTest, ADarkDisplayShowsNoGlyph) {
+TEST_F(BoardFactsTest, ADarkDisplayShowsNoGlyphUnlessItLooksLit) {
   lcd.start();
   lcd.glyph(0, kBox);
   lcd.row(0, std::string_view("\x00", 1));
@@ -44,6 +44,12 @@ TEST_F(BoardFactsTest, ADarkDisplayShowsNoGlyph) {
   const BoardFacts facts = readFacts(*board);
   EXPECT_FALSE(facts.screen.on);
   EXPECT_TRUE(facts.glyphsShown.empty());
+
+  // Dark only for a moment, it looks lit and shows what its memory holds.
+  const BoardFacts lit = readFacts(*board, true);
+  EXPECT_TRUE(lit.screen.on);
+  EXPECT_EQ(lit.screen.rows[0], "\u24EA               ");
+  EXPECT_EQ(lit.glyphsShown, std::vector<int>{0});
 }
 
 TEST_F(BoardFactsTest, ReadsPinsAndSensors) {

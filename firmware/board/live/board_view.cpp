@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "board_facts.h"
+#include "lit_display.h"
 #include "panel_layout.h"
 #include "serial_log.h"
 #include "terminal_screen.h"
@@ -27,7 +28,10 @@ std::string keyName(int key) {
 
 struct BoardView::State {
   State(VirtualBoard& board, ApplyLine apply)
-      : board(board), apply(std::move(apply)), serial(board.scheduler, kSerialLinesKept) {}
+      : board(board),
+        apply(std::move(apply)),
+        serial(board.scheduler, kSerialLinesKept),
+        lit(board.lcd.model.displayOn()) {}
 
   // Applies the key's lines until one is refused; says what happened.
   std::string act(int key, const KeyEffect& effect) {
@@ -47,6 +51,7 @@ struct BoardView::State {
   VirtualBoard& board;
   ApplyLine apply;
   SerialLog serial;
+  LitDisplayWatch lit;
   std::string keyMessage = "none yet";
   // Last, so that the terminal is given back first.
   TerminalScreen terminal;
@@ -81,11 +86,14 @@ bool BoardView::handleKeys() {
 }
 
 void BoardView::draw(const LiveStatus& status) {
-  const BoardFacts facts = readFacts(state_->board);
+  VirtualBoard& board = state_->board;
+  const BoardFacts facts = readFacts(board, state_->lit.looksLit(board.lcd.model.displayOn(), board.now()));
   const PanelContent content{facts, status, state_->serial.serialLines(), state_->serial.latestNote(),
                              state_->keyMessage};
   state_->terminal.show(composePanel(content, state_->terminal.size()));
 }
+
+void BoardView::lcdChanged(Nanoseconds at) { state_->lit.changed(state_->board.lcd.model.displayOn(), at); }
 
 void BoardView::uartSent(std::uint8_t byte, Nanoseconds at) { state_->serial.uartSent(byte, at); }
 

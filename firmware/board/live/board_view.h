@@ -37,6 +37,7 @@ class BoardView final : public BoardObserver {
   // Redraws what changed.
   void draw(const LiveStatus& status);
 
+  void lcdChanged(Nanoseconds at) override;
   void uartSent(std::uint8_t byte, Nanoseconds at) override;
   void uartReceived(std::uint8_t byte, RxOutcome outcome, Nanoseconds at) override;
   void note(std::string_view what, Nanoseconds at) override;

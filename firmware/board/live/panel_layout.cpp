@@ -29,9 +29,11 @@ PanelLine headed(std::string_view heading) {
 
 void addState(PanelLine& line, std::string_view name, bool active, std::string_view activeWord,
               std::string_view restWord) {
+  if (line.columns() > kHeadingWidth) {
+    line.add("  ");
+  }
   line.add(fmt::format("{} ", name));
   line.add(std::string(active ? activeWord : restWord), active ? Tone::Lit : Tone::Dim);
-  line.add("   ");
 }
 
 void padTo(PanelLine& line, std::size_t column) {
@@ -93,7 +95,7 @@ std::vector<PanelLine> lcdLines(const BoardFacts& facts) {
   for (std::size_t n = 0; n < facts.glyphsShown.size(); ++n) {
     const int glyph = facts.glyphsShown[n];
     const std::size_t column = kGlyphColumn + n * kGlyphPitch;
-    padTo(lines[0], column);
+    padTo(lines[0], column + kGlyphTextColumns / 2);
     lines[0].add(std::string(kCircledDigits[glyph]), Tone::Heading);
     const auto dots = glyphDots(facts.glyphs[static_cast<std::size_t>(glyph)]);
     for (std::size_t row = 0; row < dots.size(); ++row) {
@@ -108,8 +110,8 @@ PanelLine outputsLine(const BoardFacts& facts) {
   PanelLine line = headed("Outputs");
   addState(line, "LED2", facts.led2, "on", "off");
   addState(line, "LED3", facts.led3, "on", "off");
-  addState(line, "trip (CommandeDeclenchement)", facts.trip, "on", "off");
-  addState(line, "supply (alim)", facts.supply, "on", "off");
+  addState(line, "CommandeDeclenchement (trip)", facts.trip, "on", "off");
+  addState(line, "alim (supply)", facts.supply, "on", "off");
   return line;
 }
 

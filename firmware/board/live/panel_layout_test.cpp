@@ -99,8 +99,8 @@ TEST_F(PanelLayoutTest, PinsSensorsAndFaults) {
   facts.batteryVolts = 3.8;
   facts.ds1621Celsius = -5;
   auto lines = texts();
-  for (const char* piece : {"LED2 on", "LED3 off", "trip (CommandeDeclenchement) off", "supply (alim) on",
-                            "SW1 pressed", "BP1 released", "BP2 released", "Pin_7 1",
+  for (const char* piece : {"LED2 on  LED3 off  CommandeDeclenchement (trip) off  alim (supply) on",
+                            "SW1 pressed  BP1 released  BP2 released  Pin_7 1",
                             "LM335 21.50 \u00B0C   battery 3.80 V   DS1621 -5.00 \u00B0C", "Faults   none"}) {
     EXPECT_TRUE(shows(lines, piece)) << piece;
   }

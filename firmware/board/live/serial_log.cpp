@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 namespace tarvik::board::live {
 namespace {
 
@@ -11,14 +13,19 @@ constexpr std::size_t kKindWidth = 6;
 
 }  // namespace
 
-std::string_view traceLineKind(std::string_view line) {
+std::optional<TraceLineParts> splitTraceLine(std::string_view line) {
+  const std::size_t timeStart = line.find_first_not_of(' ');
   const std::size_t afterTime = line.find(" s  ");
-  if (afterTime == std::string_view::npos) {
-    return {};
+  if (timeStart == std::string_view::npos || afterTime == std::string_view::npos || afterTime < timeStart) {
+    return std::nullopt;
   }
-  std::string_view rest = line.substr(afterTime + 4);
-  const std::string_view kind = rest.substr(0, std::min(rest.find(' '), kKindWidth));
-  return kind;
+  TraceLineParts parts;
+  parts.time = line.substr(timeStart, afterTime + 2 - timeStart);
+  const std::string_view rest = line.substr(afterTime + 4);
+  parts.kind = rest.substr(0, std::min(rest.find(' '), rest.size()));
+  // The kind is padded to its column; content may start with spaces of its own.
+  parts.content = rest.substr(std::min(std::max(parts.kind.size(), kKindWidth), rest.size()));
+  return parts;
 }
 
 SerialLog::SerialLog(Scheduler& scheduler, std::size_t keep)
@@ -37,9 +44,13 @@ void SerialLog::uartReceived(std::uint8_t byte, RxOutcome outcome, Nanoseconds a
 void SerialLog::note(std::string_view what, Nanoseconds at) { trace_.note(what, at); }
 
 void SerialLog::take(std::string_view line) {
-  const std::string_view kind = traceLineKind(line);
+  const std::optional<TraceLineParts> parts = splitTraceLine(line);
+  if (!parts) {
+    return;
+  }
+  const std::string_view kind = parts->kind;
   if (kind == "note") {
-    latestNote_ = line;
+    latestNote_ = fmt::format("{}  {}", parts->time, parts->content);
     return;
   }
   if (kind != "tx" && kind != "rx" && kind != "frame") {

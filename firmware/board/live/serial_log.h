@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -21,8 +22,14 @@ struct LogLine {
   std::string text;  // the trace line, without its line feed
 };
 
-// A trace line's kind, or empty when the line is not laid out as trace lines are.
-[[nodiscard]] std::string_view traceLineKind(std::string_view line);
+// A trace line's parts: "1.250000 s", "note", "ds1621 absent"; none when the line is not laid
+// out as trace lines are.
+struct TraceLineParts {
+  std::string_view time;
+  std::string_view kind;
+  std::string_view content;
+};
+[[nodiscard]] std::optional<TraceLineParts> splitTraceLine(std::string_view line);
 
 class SerialLog final : public BoardObserver {
  public:
@@ -34,7 +41,7 @@ class SerialLog final : public BoardObserver {
   void note(std::string_view what, Nanoseconds at) override;
 
   [[nodiscard]] const std::deque<LogLine>& serialLines() const { return serial_; }
-  // The latest note line, or empty.
+  // The latest note, its time and what it says, or empty.
   [[nodiscard]] const std::string& latestNote() const { return latestNote_; }
 
  private:

@@ -68,7 +68,7 @@ TEST_F(SerialLogTest, NotesGoApartAndOnlyTheLatestIsKept) {
   log.note("ds1621 absent: its address is not acknowledged", 0);
   scheduler.advanceTo(5 * kMillisecond);
   log.note("LCD busy flag stuck at 1", 5 * kMillisecond);
-  EXPECT_EQ(log.latestNote(), traceLineOf(5 * kMillisecond, "note", "LCD busy flag stuck at 1"));
+  EXPECT_EQ(log.latestNote(), "0.005000 s  LCD busy flag stuck at 1");
   EXPECT_TRUE(log.serialLines().empty());
 }
 
@@ -83,23 +83,30 @@ TEST_F(SerialLogTest, KeepsOnlyTheLatestLines) {
   EXPECT_NE(lines[2].find("five\\n"), std::string::npos) << lines[2];
 }
 
-TEST(TraceLineKind, ReadsTheKindOfEveryLayoutTheTraceWrites) {
+TEST(SplitTraceLine, ReadsEveryLayoutTheTraceWrites) {
   struct Case {
     Nanoseconds at;
     std::string_view kind;
     std::string_view content;
+    std::string_view time;
   };
   const Case cases[] = {
-      {0, "tx", "abc"},
-      {1234567 * kMicrosecond, "frame", "@0 frame 001234"},
+      {0, "tx", "abc", "0.000000 s"},
+      {1234567 * kMicrosecond, "frame", "@0 frame 001234", "1.234567 s"},
       // A time wider than its column, and content that starts with spaces.
-      {200000 * kSecond, "rx", "  padded"},
-      {5, "note", ""},
+      {200000 * kSecond, "rx", "  padded", "200000.000000 s"},
+      {5, "note", "", "0.000000 s"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(traceLineKind(traceLineOf(c.at, c.kind, c.content)), c.kind) << c.kind;
+    const std::string line = traceLineOf(c.at, c.kind, c.content);
+    const auto parts = splitTraceLine(line);
+    ASSERT_TRUE(parts) << c.kind;
+    EXPECT_EQ(parts->time, c.time);
+    EXPECT_EQ(parts->kind, c.kind);
+    EXPECT_EQ(parts->content, c.content);
   }
-  EXPECT_EQ(traceLineKind("not a trace line"), "");
+  EXPECT_FALSE(splitTraceLine("not a trace line"));
+  EXPECT_FALSE(splitTraceLine(""));
 }
 
 }  // namespace
