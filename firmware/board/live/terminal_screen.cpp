@@ -4,7 +4,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <langinfo.h>
+#include <signal.h>
 #include <stdexcept>
 #include <string_view>
 
@@ -40,7 +42,16 @@ TerminalScreen::TerminalScreen() {
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
 
+  // Curses catches SIGINT and SIGTERM when nobody does, to restore the terminal and exit on
+  // the spot: the run would end without writing its outputs. What the process had for them
+  // before (the session's handlers, or none) is put back.
+  struct sigaction interrupt {};
+  struct sigaction terminate {};
+  sigaction(SIGINT, nullptr, &interrupt);
+  sigaction(SIGTERM, nullptr, &terminate);
   screen_ = newterm(nullptr, stdout, stdin);
+  sigaction(SIGINT, &interrupt, nullptr);
+  sigaction(SIGTERM, &terminate, nullptr);
   if (screen_ == nullptr) {
     std::setlocale(LC_CTYPE, savedCharacterType_.c_str());
     const char* term = std::getenv("TERM");
@@ -52,6 +63,9 @@ TerminalScreen::TerminalScreen() {
   noecho();
   nodelay(stdscr, TRUE);
   keypad(stdscr, TRUE);
+  // A lone Escape would otherwise hold the run for a second while curses waits for the rest of
+  // a key sequence.
+  set_escdelay(25);
   curs_set(0);
   if (has_colors()) {
     start_color();
