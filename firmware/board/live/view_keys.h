@@ -6,11 +6,11 @@
 // it is at rest and releases it when it is pressed. Values step from the model's current one.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <optional>
 
 #include "board_facts.h"
 

@@ -1,0 +1,160 @@
+#!/usr/bin/python3
+"""The live view in a real terminal: an image runs with --view inside a detached tmux session;
+keys go in through tmux and the screen is read back with capture-pane.
+
+fw_lcd_reveil shows its message while SW1 is held and is dark otherwise, so the key for SW1
+must light the LCD rows on screen and the same key again must darken them. Quitting, by the
+quit key or by Ctrl-C, must end the run with the terminal given back (no alternate screen
+left on) and the LCD picture asked for written whole. One run is in a UTF-8 terminal, the other
+in a terminal whose locale is plain ASCII, where the view must spell everything in ASCII.
+
+Screens are polled until what is expected shows, within a generous bound; no duration is
+asserted. The tmux server is killed at the end, whatever happened.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+POLL_BOUND_SECONDS = 30.0
+SKIPPED = 77
+
+
+class Failure(Exception):
+    pass
+
+
+class Tmux:
+    """A tmux server of our own (its own socket, no user configuration)."""
+
+    def __init__(self, socket, env):
+        self.socket = socket
+        self.env = env
+
+    def run(self, *args):
+        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args], env=self.env,
+                                capture_output=True, text=True, encoding="utf-8", errors="replace")
+        if result.returncode != 0:
+            raise Failure(f"tmux {' '.join(args)}: {result.stderr.strip()}")
+        return result.stdout
+
+    def start(self, command, pane_env):
+        env_args = [arg for name, value in pane_env.items() for arg in ("-e", f"{name}={value}")]
+        # The pane stays after the program ends, so that what it left on the terminal can be read.
+        self.run("new-session", "-d", "-s", "view", "-x", "100", "-y", "40", *env_args, *command,
+                 ";", "set-option", "-g", "remain-on-exit", "on")
+
+    def screen(self):
+        return self.run("capture-pane", "-p", "-t", "view")
+
+    def keys(self, *keys):
+        self.run("send-keys", "-t", "view", *keys)
+
+    def pane(self, format_):
+        return self.run("display-message", "-p", "-t", "view", format_).strip()
+
+    def kill(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], env=self.env, capture_output=True)
+
+
+def wait_for(tmux, what, predicate):
+    deadline = time.monotonic() + POLL_BOUND_SECONDS
+    screen = ""
+    while time.monotonic() < deadline:
+        screen = tmux.screen()
+        if predicate(screen):
+            return screen
+        time.sleep(0.05)
+    raise Failure(f"the screen never showed {what}; it showed:\n{screen}")
+
+
+def wait_for_exit(tmux, status_file):
+    deadline = time.monotonic() + POLL_BOUND_SECONDS
+    while time.monotonic() < deadline:
+        if os.path.exists(status_file) and open(status_file).read().endswith("\n"):
+            return int(open(status_file).read())
+        time.sleep(0.05)
+    raise Failure(f"the run did not end; the screen showed:\n{tmux.screen()}")
+
+
+def check_png_whole(path):
+    if not os.path.exists(path):
+        raise Failure(f"{path}: the LCD picture was not written")
+    data = open(path, "rb").read()
+    iend = b"\x00\x00\x00\x00IEND\xaeB`\x82"
+    if not data.startswith(b"\x89PNG\r\n\x1a\n") or not data.endswith(iend):
+        raise Failure(f"{path}: not a whole PNG file ({len(data)} bytes)")
+
+
+def box_row(utf8, text):
+    bar = "\u2502" if utf8 else "|"
+    return f"{bar}{text:<16}{bar}"
+
+
+def run_view(image, work, tmux, utf8, quit_keys):
+    """Runs the image with --view; SW1 on and off; then quits with `quit_keys`. Returns the exit status."""
+    os.makedirs(work)
+    picture = os.path.join(work, "lcd.png")
+    status_file = os.path.join(work, "status")
+    locale = "C.UTF-8" if utf8 else "C"
+    command = ["/bin/sh", "-c", '"$0" "$@"; echo $? > "$STATUS_FILE"', image, "--view", "--for", "1h",
+               "--lcd-picture", picture]
+    tmux.start(command, {"LANG": locale, "LC_ALL": locale, "TERM": "screen", "STATUS_FILE": status_file})
+
+    wait_for(tmux, "the view with a dark LCD and SW1 released",
+             lambda s: "display off" in s and "SW1 released" in s and "q quit" in s)
+    tmux.keys("1")
+    lit = wait_for(tmux, "the message while SW1 is held",
+                   lambda s: "SW1 pressed" in s and box_row(utf8, "    Formation") in s)
+    if box_row(utf8, "      KRV4M") not in lit:
+        raise Failure(f"row 1 of the message is missing:\n{lit}")
+    tmux.keys("1")
+    wait_for(tmux, "a dark LCD once SW1 is released",
+             lambda s: "SW1 released" in s and "display off" in s and "Formation" not in s)
+    if not utf8:
+        screen = tmux.screen()
+        if any(ord(c) > 0x7F for c in screen) or "+----------------+" not in screen:
+            raise Failure(f"an ASCII terminal shows more than ASCII:\n{screen}")
+
+    tmux.keys(*quit_keys)
+    status = wait_for_exit(tmux, status_file)
+    if tmux.pane("#{alternate_on}") != "0":
+        raise Failure("the terminal was left on the view's screen")
+    check_png_whole(picture)
+    return status
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--image", required=True)
+    parser.add_argument("--work", required=True, help="a folder of this test's own, emptied first")
+    args = parser.parse_args()
+    if shutil.which("tmux") is None:
+        print("tmux is not installed: scripts/install-deps installs it")
+        return SKIPPED
+
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    env = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    failures = []
+    for name, utf8, quit_keys in (("quit-key", True, ["q"]), ("ctrl-c", False, ["C-c"])):
+        tmux = Tmux(f"tarvik-view-{os.getpid()}-{name}", env)
+        try:
+            status = run_view(os.path.abspath(args.image), os.path.join(args.work, name), tmux, utf8, quit_keys)
+            if status != 0:
+                failures.append(f"{name}: the run ended with status {status}, not 0")
+        except Failure as failure:
+            failures.append(f"{name}: {failure}")
+        finally:
+            tmux.kill()
+    for failure in failures:
+        print(failure, file=sys.stderr)
+    if not failures:
+        print("the view showed the LCD lit and dark with SW1, and quit cleanly by q and by Ctrl-C")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
