@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Live runs as the engineers' own programs meet them: pyserial on the port that --pty makes.
 
-  pty_clients_test.py valve IMAGE WORK       fw_commande_vanne: state request, trip, state request
-  pty_clients_test.py frames IMAGE DECODER WORK   fw_systeme: frames read live, checked by the decoder
+  pty_clients_test.py valve WORK -- IMAGE...          fw_commande_vanne: state request, trip, state request
+  pty_clients_test.py frames WORK DECODER -- IMAGE... fw_systeme: frames read live, checked by the decoder
+
+IMAGE... is the image's command: its executable, or tarvik-board and the image's ELF.
 
 Every check is on what crossed the link or on virtual time (the trace's time stamps); the real
 time the run takes only bounds how long the test waits before it gives up.
@@ -21,8 +23,17 @@ GIVE_UP_AFTER = 60.0  # seconds of real time, for a machine far slower than expe
 STARTED = []
 
 
+WORK = None
+
+
 def fail(message):
     print("FAILED:", message, file=sys.stderr)
+    # What the run said and traced, for a failure seen only on another machine.
+    for name in ("stderr.txt", "trace.txt"):
+        path = os.path.join(WORK or "", name)
+        if WORK and os.path.exists(path):
+            with open(path, errors="replace") as shown:
+                print(f"--- {name}, last lines:", *shown.readlines()[-15:], sep="\n", end="", file=sys.stderr)
     sys.exit(1)
 
 
@@ -37,13 +48,14 @@ def eventually(what, condition):
 
 
 def start(work, image, *options, stdout=subprocess.DEVNULL):
+    """`image` is the command that runs the image, a list."""
     os.makedirs(work, exist_ok=True)
     link = os.path.join(work, "board.pty")
     if os.path.lexists(link):
         os.remove(link)
     # Standard error to a file: a pipe read only at the end could fill and stall the run.
     with open(os.path.join(work, "stderr.txt"), "w") as err:
-        run = subprocess.Popen([image, "--pty", link, "--realtime", FACTOR, *options], stdout=stdout, stderr=err)
+        run = subprocess.Popen([*image, "--pty", link, "--realtime", FACTOR, *options], stdout=stdout, stderr=err)
     STARTED.append(run)
     eventually("the port's link", lambda: os.path.islink(link) or run.poll() is not None)
     if run.poll() is not None:
@@ -135,10 +147,14 @@ def frames(image, decoder, work):
 
 if __name__ == "__main__":
     try:
-        if sys.argv[1:2] == ["valve"] and len(sys.argv) == 4:
-            valve(sys.argv[2], sys.argv[3])
-        elif sys.argv[1:2] == ["frames"] and len(sys.argv) == 5:
-            frames(sys.argv[2], sys.argv[3], sys.argv[4])
+        arguments = sys.argv[1:sys.argv.index("--")] if "--" in sys.argv else []
+        command = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
+        if arguments[:1] == ["valve"] and len(arguments) == 2 and command:
+            WORK = arguments[1]
+            valve(command, WORK)
+        elif arguments[:1] == ["frames"] and len(arguments) == 3 and command:
+            WORK = arguments[1]
+            frames(command, arguments[2], WORK)
         else:
             fail(__doc__)
     finally:
