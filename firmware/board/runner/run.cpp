@@ -186,7 +186,10 @@ int runImage(const RunOptions& options, ImageEntry& image, std::ostream& out, st
   }
   SerialCapture capture;
   ScenarioEngine engine(board, capture, image.variables(), image.memory());
-  board.observers.attach(&capture);
+  if (options.scenario) {
+    // Only serial steps read it; without them it would hold every byte of a long live run.
+    board.observers.attach(&capture);
+  }
   board.observers.attach(&engine);
   Recorders recorders;
   std::unique_ptr<board::live::LiveSession> live;
