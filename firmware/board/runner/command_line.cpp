@@ -22,6 +22,19 @@ std::variant<std::uint64_t, std::string> parseSeed(std::string_view text) {
   return seed;
 }
 
+std::variant<double, std::string> parseRealtimeFactor(std::string_view text) {
+  double factor = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), factor);
+  // The range check also refuses nan and the infinities, which from_chars reads.
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !(factor >= kSlowestRealtime) ||
+      !(factor <= kFastestRealtime)) {
+    return fmt::format("bad factor '{}': write how many times faster than real time, a number from {:g} to {:.0f} "
+                       "(1 is real time, 0.5 half as fast, 20 twenty times faster)",
+                       showWritten(text), kSlowestRealtime, kFastestRealtime);
+  }
+  return factor;
+}
+
 std::variant<RunOptions, int> parseCommandLine(std::string_view program, int argc, const char* const* argv,
                                                std::ostream& out, std::ostream& err) {
   CLI::App app{fmt::format("Runs the {} firmware image on the virtual board.", program), std::string(program)};
@@ -48,6 +61,20 @@ std::variant<RunOptions, int> parseCommandLine(std::string_view program, int arg
   auto* jitter = app.add_option("--jitter", jitterSeed,
                                 "Vary the processor's operation costs from this seed (replayed exactly)")
                      ->type_name("SEED");
+  std::string realtimeFactor;
+  auto* realtime = app.add_option("--realtime", realtimeFactor,
+                                  "Pace virtual time against the host's clock, FACTOR times faster than real time "
+                                  "(default 1); with neither a scenario nor --for, the run lasts until it is quit")
+                       ->type_name("[FACTOR]")
+                       ->expected(0, 1)
+                       ->default_str("1");
+  app.add_option("--pty", options.pty,
+                 "Make the UART a pseudo-terminal reached through a link at PATH, for picocom, pyserial and the "
+                 "like (a live run: --realtime 1 unless another factor is given)")
+      ->type_name("PATH");
+  app.add_flag("--view", options.view,
+               "Draw the board in the terminal and take keys for the buttons, the sensors and the faults (a live "
+               "run: --realtime 1 unless another factor is given)");
 
   try {
     app.parse(argc, argv);
@@ -77,6 +104,22 @@ std::variant<RunOptions, int> parseCommandLine(std::string_view program, int arg
       return refuse("--jitter", *message);
     }
     options.jitterSeed = std::get<std::uint64_t>(seed);
+  }
+  if (realtime->count() > 0) {
+    // Given with no value, the option reads its default: real time.
+    auto factor = parseRealtimeFactor(realtimeFactor);
+    if (auto* message = std::get_if<std::string>(&factor)) {
+      return refuse("--realtime", *message);
+    }
+    options.realtime = std::get<double>(factor);
+  } else if (options.pty || options.view) {
+    options.realtime = 1.0;
+  }
+  if (options.pty && options.pty->empty()) {
+    return refuse("--pty", "the path is empty");
+  }
+  if (options.view && options.trace) {
+    return refuse("--view", "the view and --trace both write on standard output; leave one out");
   }
   if (options.scenario && options.scenario->empty()) {
     return refuse("--scenario", "the file name is empty");

@@ -1,6 +1,7 @@
 // The command line every image executable takes:
 //   IMAGE [--scenario FILE] [--for DURATION] [--set NAME=VALUE]... [--serial-out FILE]
 //         [--vcd FILE] [--trace] [--lcd-picture FILE] [--jitter SEED]
+//         [--realtime [FACTOR]] [--pty PATH] [--view]
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,9 @@ namespace tarvik::runner {
 
 // A --jitter seed: every 64-bit value, written in decimal, and nothing else.
 std::variant<std::uint64_t, std::string> parseSeed(std::string_view text);
+
+// A --realtime factor: a decimal number from kSlowestRealtime to kFastestRealtime.
+std::variant<double, std::string> parseRealtimeFactor(std::string_view text);
 
 // The options, or the exit status to leave with at once (help printed, or bad usage explained
 // on `err`).

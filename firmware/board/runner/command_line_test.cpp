@@ -45,6 +45,58 @@ TEST(CommandLine, LeavesWhatIsNotGivenUnset) {
   ASSERT_TRUE(std::holds_alternative<RunOptions>(parsed.result));
   const auto& options = std::get<RunOptions>(parsed.result);
   EXPECT_FALSE(options.scenario || options.runFor || options.jitterSeed || options.trace);
+  // A batch run: no host clock.
+  EXPECT_FALSE(options.realtime || options.pty || options.view);
+}
+
+TEST(CommandLine, ALiveRunIsPacedAtTheFactorGivenOrAtRealTime) {
+  const struct {
+    std::vector<const char*> arguments;
+    double factor;
+  } cases[] = {
+      {{"--realtime"}, 1.0},
+      {{"--realtime", "20"}, 20.0},
+      {{"--realtime", "0.5", "--pty", "board.pty"}, 0.5},
+      {{"--realtime=2.5"}, 2.5},
+      // The port and the view are live by themselves, at real time unless told otherwise.
+      {{"--pty", "board.pty"}, 1.0},
+      {{"--view"}, 1.0},
+      {{"--pty", "board.pty", "--realtime", "100", "--view"}, 100.0},
+      // A flag right after --realtime is not its factor.
+      {{"--realtime", "--view"}, 1.0},
+      {{"--realtime", "0.001"}, 0.001},
+      {{"--realtime", "1000000"}, 1e6},
+  };
+  for (const auto& c : cases) {
+    const Parsed parsed = parse(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<RunOptions>(parsed.result)) << parsed.err;
+    EXPECT_EQ(std::get<RunOptions>(parsed.result).realtime, c.factor) << c.arguments.size();
+  }
+}
+
+TEST(CommandLine, RefusesAFactorThatIsNotAPositiveNumberOrALiveRunThatCannotBe) {
+  const struct {
+    std::vector<const char*> arguments;
+    const char* mentions;
+  } cases[] = {
+      {{"--realtime", "0"}, "--realtime: bad factor '0'"},
+      {{"--realtime", "-2"}, "--realtime: bad factor '-2'"},
+      {{"--realtime", "fast"}, "--realtime: bad factor 'fast'"},
+      {{"--realtime", "nan"}, "--realtime: bad factor 'nan'"},
+      {{"--realtime", "inf"}, "--realtime: bad factor 'inf'"},
+      {{"--realtime", "2x"}, "--realtime: bad factor '2x'"},
+      // Too slow to see anything happen, too fast to pace.
+      {{"--realtime", "0.0009"}, "--realtime: bad factor '0.0009'"},
+      {{"--realtime", "1e7"}, "--realtime: bad factor '1e7'"},
+      {{"--pty", ""}, "--pty: the path is empty"},
+      {{"--view", "--trace"}, "--view: the view and --trace both write on standard output"},
+  };
+  for (const auto& c : cases) {
+    const Parsed parsed = parse(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<int>(parsed.result)) << c.mentions;
+    EXPECT_EQ(std::get<int>(parsed.result), kBadUsage);
+    EXPECT_NE(parsed.err.find(c.mentions), std::string::npos) << parsed.err;
+  }
 }
 
 TEST(CommandLine, RefusesBadUsageNamingIt) {
@@ -86,7 +138,7 @@ TEST(CommandLine, HelpListsTheOptionsAndSucceeds) {
   ASSERT_TRUE(std::holds_alternative<int>(parsed.result));
   EXPECT_EQ(std::get<int>(parsed.result), kPassed);
   for (const char* option : {"--scenario", "--for", "--set", "--serial-out", "--vcd", "--trace", "--lcd-picture",
-                             "--jitter"}) {
+                             "--jitter", "--realtime", "--pty", "--view"}) {
     EXPECT_NE(parsed.out.find(option), std::string::npos) << option;
   }
 }

@@ -8,11 +8,13 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <unistd.h>
 
 #include "command_line.h"
 #include "core/virtual_board.h"
 #include "duration.h"
 #include "lcd/lcd_picture.h"
+#include "live/live_session.h"
 #include "recorders/hd44780_screen.h"
 #include "recorders/trace_writer.h"
 #include "recorders/vcd_writer.h"
@@ -99,6 +101,10 @@ void openRecorders(const RunOptions& options, board::VirtualBoard& board, std::o
     board.observers.attach(recorders.vcd.get());
   }
   if (options.trace) {
+    if (options.realtime) {
+      // Someone follows a live run's trace as it goes, often through a pipe.
+      out.setf(std::ios::unitbuf);
+    }
     recorders.trace = std::make_unique<board::TraceWriter>(out, board.scheduler, board::screenOf(board.lcd.model));
     board.observers.attach(recorders.trace.get());
   }
@@ -124,11 +130,46 @@ void finishRecorders(const RunOptions& options, board::VirtualBoard& board, Reco
   }
 }
 
+// A view needs a terminal to draw on and to read keys from.
+bool haveTerminal() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+
+std::unique_ptr<board::live::LiveSession> startLiveSession(const RunOptions& options, board::VirtualBoard& board,
+                                                           std::ostream& err) {
+  board::live::LiveOptions live{*options.realtime, options.pty, options.view};
+  try {
+    return std::make_unique<board::live::LiveSession>(board, std::move(live), err);
+  } catch (const board::live::PtyRefused& refused) {
+    throw std::runtime_error(
+        fmt::format("--pty: '{}': {}", printableText(options.pty->string()), printableText(refused.what())));
+  }
+}
+
+// A key of the view, written as a scenario line, done now as someone at the board would do it.
+board::live::BoardView::ApplyLine keysThrough(ScenarioEngine& engine) {
+  return [&engine](std::string_view line) -> std::optional<std::string> {
+    try {
+      for (const Step& step : parseScenario(line, "key")) {
+        if (auto refused = engine.act(step)) {
+          return refused;
+        }
+      }
+    } catch (const ScenarioError& error) {
+      return error.what();
+    }
+    return std::nullopt;
+  };
+}
+
 }  // namespace
 
 void ImageEntry::prepare(board::VirtualBoard& /*board*/) {}
 
 int runImage(const RunOptions& options, ImageEntry& image, std::ostream& out, std::ostream& err) {
+  if (options.view && !haveTerminal()) {
+    err << "--view: standard input and output must be a terminal: the view draws the board there and reads "
+           "its keys\n";
+    return kBadUsage;
+  }
   Inputs inputs;
   try {
     inputs = readInputs(options, image.variables());
@@ -145,10 +186,17 @@ int runImage(const RunOptions& options, ImageEntry& image, std::ostream& out, st
   }
   SerialCapture capture;
   ScenarioEngine engine(board, capture, image.variables(), image.memory());
-  board.observers.attach(&capture);
+  if (options.scenario) {
+    // Only serial steps read it; without them it would hold every byte of a long live run.
+    board.observers.attach(&capture);
+  }
   board.observers.attach(&engine);
   Recorders recorders;
+  std::unique_ptr<board::live::LiveSession> live;
   try {
+    if (options.realtime) {
+      live = startLiveSession(options, board, err);
+    }
     openRecorders(options, board, out, recorders);
   } catch (const std::exception& error) {
     err << error.what() << '\n';
@@ -162,8 +210,11 @@ int runImage(const RunOptions& options, ImageEntry& image, std::ostream& out, st
     engine.applyNow(setting);
   }
   const auto endOfRun = board.scheduler.addEvent("end of run", [&board] { board.context().requestStop(); });
-  if (options.runFor || !options.scenario) {
-    board.scheduler.schedule(endOfRun, options.runFor.value_or(kDefaultRunLength));
+  if (options.runFor) {
+    board.scheduler.schedule(endOfRun, *options.runFor);
+  } else if (!options.scenario && !live) {
+    // A live run with nothing to end it lasts until it is quit.
+    board.scheduler.schedule(endOfRun, kDefaultRunLength);
   }
   if (options.scenario && !engine.failure()) {
     engine.start(std::move(inputs.scenario));
@@ -172,10 +223,20 @@ int runImage(const RunOptions& options, ImageEntry& image, std::ostream& out, st
   try {
     // A scenario may be over before the firmware starts (a setting or a first step failed).
     if (!board.context().stopRequested()) {
+      if (live) {
+        live->begin(keysThrough(engine));
+      }
       image.run(board);
+    }
+    // The terminal first, so that what follows is written on a terminal given back.
+    if (live) {
+      live->end();
     }
     finishRecorders(options, board, recorders);
   } catch (const std::exception& error) {
+    if (live) {
+      live->end();
+    }
     err << fmt::format("the run stopped at {}: {}\n", formatInstant(board.now()), printableText(error.what()));
     return kFailed;
   }

@@ -25,7 +25,17 @@ struct RunOptions {
   bool trace = false;
   std::optional<std::filesystem::path> lcdPicture;
   std::optional<std::uint64_t> jitterSeed;
+  // Live runs: virtual time paced at this many times real time (given by --realtime, or 1 when
+  // --pty or --view asks for a live run), the UART on a pseudo-terminal behind a link, the view.
+  std::optional<double> realtime;
+  std::optional<std::filesystem::path> pty;
+  bool view = false;
 };
+
+// The factors --realtime takes: slower than a thousandth of real time nothing seems to happen,
+// and faster than a million times the host cannot pace anything.
+inline constexpr double kSlowestRealtime = 0.001;
+inline constexpr double kFastestRealtime = 1e6;
 
 // A file the run writes, with the option that named it.
 struct OutputFile {

@@ -2,6 +2,7 @@
 #include "scenario_engine.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <fmt/format.h>
 
 #include "duration.h"
@@ -19,6 +20,24 @@ struct Overloaded : Ts... {
 };
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
+
+template <class T, class... Kinds>
+constexpr bool kIsOneOf = (std::is_same_v<T, Kinds> || ...);
+
+// Whether the step acts on the board and is over at once.
+bool actsAtOnce(const Step& step) {
+  return std::visit(
+      [](const auto& s) {
+        using Kind = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<Kind, Press>) {
+          return !s.holdFor;
+        } else {
+          return kIsOneOf<Kind, SetPin, Release, SetSensor, SetAdc, Ds1621Absent, Ds1621Present, Ds1621Nack,
+                          Ds1621Stuck, LcdStuckBusy, I2cHeldLow, Send, SendError>;
+        }
+      },
+      step.action);
+}
 
 }  // namespace
 
@@ -38,6 +57,18 @@ void ScenarioEngine::applyNow(const Step& step) {
   if (perform(step)) {
     fail(step, "a setting cannot wait");
   }
+}
+
+std::optional<std::string> ScenarioEngine::act(const Step& step) {
+  if (!actsAtOnce(step)) {
+    return fmt::format("{}: only a step that acts on the board at once can be done here", step.origin.source);
+  }
+  try {
+    performOrThrow(step);
+  } catch (const std::exception& error) {
+    return fmt::format("{}: {}", step.origin.source, printableText(error.what()));
+  }
+  return std::nullopt;
 }
 
 board::Nanoseconds ScenarioEngine::after(board::Nanoseconds duration) const {
@@ -102,9 +133,19 @@ void ScenarioEngine::lcdChanged(board::Nanoseconds at) { wake(Wakes::OnLcd, at);
 
 void ScenarioEngine::uartSent(std::uint8_t /*byte*/, board::Nanoseconds at) { wake(Wakes::OnSerial, at); }
 
+std::optional<ScenarioEngine::Waiting> ScenarioEngine::perform(const Step& step) {
+  try {
+    return performOrThrow(step);
+  } catch (const std::exception& error) {
+    // Messages of the models may repeat a file name the scenario gave.
+    fail(step, printableText(error.what()));
+  }
+  return std::nullopt;
+}
+
 // One handler per kind of step and none for steps in general: a kind of step the engine does
 // not handle does not compile.
-std::optional<ScenarioEngine::Waiting> ScenarioEngine::perform(const Step& step) {
+std::optional<ScenarioEngine::Waiting> ScenarioEngine::performOrThrow(const Step& step) {
   using Started = std::optional<Waiting>;
   auto& pins = board_.pins;
   auto& analog = board_.analog;
@@ -118,116 +159,110 @@ std::optional<ScenarioEngine::Waiting> ScenarioEngine::perform(const Step& step)
     }
     return std::nullopt;
   };
-  try {
-    return std::visit(
-        Overloaded{
-            // Acting on the board at once.
-            [&](const SetPin& s) -> Started {
-              pins.drive(s.pin, s.level);
-              return std::nullopt;
-            },
-            [&](const Release& s) -> Started {
-              pins.drive(s.pin, true);
-              return std::nullopt;
-            },
-            [&](const SetSensor& s) -> Started {
-              switch (s.sensor) {
-                case Sensor::Lm335: analog.lm335.setCelsius(s.value); break;
-                case Sensor::Battery: analog.battery.setVolts(s.value); break;
-                case Sensor::Ds1621: ds1621.setCelsius(s.value); break;
-              }
-              return std::nullopt;
-            },
-            [&](const SetAdc& s) -> Started {
-              (s.converter == Converter::AdcSar1 ? analog.adcSar1 : analog.adcSarBat).forceCount(s.count);
-              return std::nullopt;
-            },
-            [&](const Ds1621Absent&) -> Started {
-              ds1621.setAbsent(true);
-              return std::nullopt;
-            },
-            [&](const Ds1621Present&) -> Started {
-              ds1621.clearFaults();
-              return std::nullopt;
-            },
-            [&](const Ds1621Nack& s) -> Started {
-              ds1621.setNackAtByte(s.byte);
-              return std::nullopt;
-            },
-            [&](const Ds1621Stuck&) -> Started {
-              ds1621.setConversionStuck(true);
-              return std::nullopt;
-            },
-            [&](const LcdStuckBusy& s) -> Started {
-              board_.lcd.model.setStuckBusy(s.on);
-              return std::nullopt;
-            },
-            [&](const I2cHeldLow& s) -> Started {
-              board_.i2c.master.setBusHeldLow(s.on);
-              return std::nullopt;
-            },
-            [&](const Send& s) -> Started {
-              uart.receive({reinterpret_cast<const std::uint8_t*>(s.bytes.data()), s.bytes.size()});
-              return std::nullopt;
-            },
-            [&](const SendError&) -> Started {
-              uart.receiveFramingError();
-              return std::nullopt;
-            },
+  return std::visit(
+      Overloaded{
+          // Acting on the board at once.
+          [&](const SetPin& s) -> Started {
+            pins.drive(s.pin, s.level);
+            return std::nullopt;
+          },
+          [&](const Release& s) -> Started {
+            pins.drive(s.pin, true);
+            return std::nullopt;
+          },
+          [&](const SetSensor& s) -> Started {
+            switch (s.sensor) {
+              case Sensor::Lm335: analog.lm335.setCelsius(s.value); break;
+              case Sensor::Battery: analog.battery.setVolts(s.value); break;
+              case Sensor::Ds1621: ds1621.setCelsius(s.value); break;
+            }
+            return std::nullopt;
+          },
+          [&](const SetAdc& s) -> Started {
+            (s.converter == Converter::AdcSar1 ? analog.adcSar1 : analog.adcSarBat).forceCount(s.count);
+            return std::nullopt;
+          },
+          [&](const Ds1621Absent&) -> Started {
+            ds1621.setAbsent(true);
+            return std::nullopt;
+          },
+          [&](const Ds1621Present&) -> Started {
+            ds1621.clearFaults();
+            return std::nullopt;
+          },
+          [&](const Ds1621Nack& s) -> Started {
+            ds1621.setNackAtByte(s.byte);
+            return std::nullopt;
+          },
+          [&](const Ds1621Stuck&) -> Started {
+            ds1621.setConversionStuck(true);
+            return std::nullopt;
+          },
+          [&](const LcdStuckBusy& s) -> Started {
+            board_.lcd.model.setStuckBusy(s.on);
+            return std::nullopt;
+          },
+          [&](const I2cHeldLow& s) -> Started {
+            board_.i2c.master.setBusHeldLow(s.on);
+            return std::nullopt;
+          },
+          [&](const Send& s) -> Started {
+            uart.receive({reinterpret_cast<const std::uint8_t*>(s.bytes.data()), s.bytes.size()});
+            return std::nullopt;
+          },
+          [&](const SendError&) -> Started {
+            uart.receiveFramingError();
+            return std::nullopt;
+          },
 
-            // Checks of what is there now.
-            [&](const ExpectLcd& s) { return checked(checkLcdRow(lcd, s.row, s.codes)); },
-            [&](const ExpectDisplay& s) { return checked(checkDisplay(lcd, s.on)); },
-            [&](const ExpectPin& s) { return checked(checkPin(pins, s.pin, s.level)); },
-            [&](const ExpectSerial& s) { return checked(checkSerial(serial_, s.bytes)); },
-            [&](const ExpectFrames& s) { return checked(checkFrames(serial_, s.count)); },
-            [&](const ExpectVar& s) -> Started {
-              const VariableCheck variable = resolveVariable(s, step.origin, variables_);
-              const auto actual = compareVariable(variable, memory_);
-              return checked(actual ? Mismatch(fmt::format("{} is {}", s.name, *actual)) : std::nullopt);
-            },
-            [&](const Picture& s) -> Started {
-              board::writeLcdPicture(lcd, s.file);
-              return std::nullopt;
-            },
+          // Checks of what is there now.
+          [&](const ExpectLcd& s) { return checked(checkLcdRow(lcd, s.row, s.codes)); },
+          [&](const ExpectDisplay& s) { return checked(checkDisplay(lcd, s.on)); },
+          [&](const ExpectPin& s) { return checked(checkPin(pins, s.pin, s.level)); },
+          [&](const ExpectSerial& s) { return checked(checkSerial(serial_, s.bytes)); },
+          [&](const ExpectFrames& s) { return checked(checkFrames(serial_, s.count)); },
+          [&](const ExpectVar& s) -> Started {
+            const VariableCheck variable = resolveVariable(s, step.origin, variables_);
+            const auto actual = compareVariable(variable, memory_);
+            return checked(actual ? Mismatch(fmt::format("{} is {}", s.name, *actual)) : std::nullopt);
+          },
+          [&](const Picture& s) -> Started {
+            board::writeLcdPicture(lcd, s.file);
+            return std::nullopt;
+          },
 
-            // Steps that wait; a press with a duration holds the button meanwhile.
-            [&](const Press& s) -> Started {
-              pins.drive(s.pin, false);
-              if (!s.holdFor) {
-                return std::nullopt;
-              }
-              return Waiting{Wakes::Never, {}, after(*s.holdFor), *s.holdFor, {}, [this, pin = s.pin] {
-                               board_.pins.drive(pin, true);
-                             }};
-            },
-            [&](const Wait& s) -> Started { return Waiting{Wakes::Never, {}, after(s.duration), s.duration, {}, {}}; },
-            [&](const WaitSerial& s) -> Started {
-              return Waiting{Wakes::OnSerial, [this, &s] { return serial_.takeThrough(s.bytes); }, after(s.timeout),
-                             s.timeout,
-                             [this] {
-                               return fmt::format("sent since the previous serial step: {}",
-                                                  quoteBytes(serial_.sinceMark()));
-                             },
-                             {}};
-            },
-            [&](const WaitLcd& s) -> Started {
-              return Waiting{Wakes::OnLcd, [&lcd, &s] { return lcdRowContains(lcd, s.row, s.codes); },
-                             after(s.timeout), s.timeout,
-                             [&lcd, &s] { return fmt::format("row {} shows {}", s.row, showLcdRow(lcd, s.row)); }, {}};
-            },
-            [&](const WaitPin& s) -> Started {
-              return Waiting{Wakes::OnPins, [this, &s] { return board_.pins.level(s.pin) == s.level; },
-                             after(s.timeout), s.timeout, [this, &s] { return *checkPin(board_.pins, s.pin, s.level); },
-                             {}};
-            },
-        },
-        step.action);
-  } catch (const std::exception& error) {
-    // Messages of the models may repeat a file name the scenario gave.
-    fail(step, printableText(error.what()));
-  }
-  return std::nullopt;
+          // Steps that wait; a press with a duration holds the button meanwhile.
+          [&](const Press& s) -> Started {
+            pins.drive(s.pin, false);
+            if (!s.holdFor) {
+              return std::nullopt;
+            }
+            return Waiting{Wakes::Never, {}, after(*s.holdFor), *s.holdFor, {}, [this, pin = s.pin] {
+                             board_.pins.drive(pin, true);
+                           }};
+          },
+          [&](const Wait& s) -> Started { return Waiting{Wakes::Never, {}, after(s.duration), s.duration, {}, {}}; },
+          [&](const WaitSerial& s) -> Started {
+            return Waiting{Wakes::OnSerial, [this, &s] { return serial_.takeThrough(s.bytes); }, after(s.timeout),
+                           s.timeout,
+                           [this] {
+                             return fmt::format("sent since the previous serial step: {}",
+                                                quoteBytes(serial_.sinceMark()));
+                           },
+                           {}};
+          },
+          [&](const WaitLcd& s) -> Started {
+            return Waiting{Wakes::OnLcd, [&lcd, &s] { return lcdRowContains(lcd, s.row, s.codes); },
+                           after(s.timeout), s.timeout,
+                           [&lcd, &s] { return fmt::format("row {} shows {}", s.row, showLcdRow(lcd, s.row)); }, {}};
+          },
+          [&](const WaitPin& s) -> Started {
+            return Waiting{Wakes::OnPins, [this, &s] { return board_.pins.level(s.pin) == s.level; },
+                           after(s.timeout), s.timeout, [this, &s] { return *checkPin(board_.pins, s.pin, s.level); },
+                           {}};
+          },
+      },
+      step.action);
 }
 
 void ScenarioEngine::fail(const Step& step, const std::string& detail) {

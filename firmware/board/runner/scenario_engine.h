@@ -27,6 +27,10 @@ class ScenarioEngine final : public board::BoardObserver {
   void start(Scenario scenario);
   // Runs a step that does not wait, now (the command line's settings).
   void applyNow(const Step& step);
+  // Runs a step that acts on the board at once (sets an input or a sensor, injects or clears a
+  // fault, sends bytes), for someone at the board rather than for the scenario: a step that
+  // cannot be done is refused with the reason, and the run goes on.
+  std::optional<std::string> act(const Step& step);
 
   [[nodiscard]] bool finished() const { return finished_; }
   // "file:line: step: what was there instead", once a step has failed.
@@ -51,8 +55,10 @@ class ScenarioEngine final : public board::BoardObserver {
   // Runs steps until one waits, fails or the scenario ends.
   void runSteps();
   void resume();
-  // Performs one step; returns the wait it starts, if any.
+  // Performs one step; returns the wait it starts, if any. A step that cannot be done fails.
   std::optional<Waiting> perform(const Step& step);
+  // The same, but a step that cannot be done throws.
+  std::optional<Waiting> performOrThrow(const Step& step);
   void wake(Wakes cause, board::Nanoseconds at);
   void fail(const Step& step, const std::string& detail);
   void end();

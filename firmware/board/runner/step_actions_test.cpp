@@ -1,6 +1,7 @@
 // Each acting step reaches its model on the board, at time 0 before any image runs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,6 +65,40 @@ TEST(StepActions, EachStepReachesItsModel) {
     EXPECT_EQ(board->now(), 0) << c.steps;
     EXPECT_TRUE(c.reached(*board, notes)) << c.steps;
   }
+}
+
+// Someone at the board (a key of the view) acts through the same steps, but what cannot be done
+// is refused and the run goes on: no failure, no stop.
+TEST(StepActions, ActingForSomeoneAtTheBoardRefusesWhatCannotBeDoneAndGoesOn) {
+  board::ScopedBoard board;
+  SerialCapture capture;
+  const board::HostVariableMemory memory;
+  ScenarioEngine engine(*board, capture, {}, memory);
+  const auto step = [](const char* line) { return parseScenario(line, "key").at(0); };
+
+  EXPECT_EQ(engine.act(step("press SW1")), std::nullopt);
+  EXPECT_FALSE(board->pins.level(board::Wire::SW1));
+  EXPECT_EQ(engine.act(step("ds1621 absent")), std::nullopt);
+
+  const struct {
+    Step step;
+    const char* mentions;
+  } refused[] = {
+      // Steps that wait or check belong to a scenario.
+      {step("wait 1s"), "only a step that acts on the board at once"},
+      {step("press SW1 for 1s"), "only a step that acts on the board at once"},
+      {step("expect pin LED2 1"), "only a step that acts on the board at once"},
+      // A value no parser lets through, refused by the model itself.
+      {Step{{"key", "set ds1621 nan"}, SetSensor{Sensor::Ds1621, std::nan("")}}, "set ds1621 nan: "},
+  };
+  for (const auto& r : refused) {
+    const auto reason = engine.act(r.step);
+    ASSERT_TRUE(reason) << r.mentions;
+    EXPECT_NE(reason->find(r.mentions), std::string::npos) << *reason;
+  }
+  EXPECT_FALSE(engine.failure());
+  EXPECT_FALSE(board->context().stopRequested());
+  EXPECT_EQ(board->i2c.ds1621.celsius(), 25.0);
 }
 
 }  // namespace

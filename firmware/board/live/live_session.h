@@ -1,0 +1,79 @@
+// A live run: virtual time paced against the host's monotonic clock, the UART on a
+// pseudo-terminal, the board drawn in the terminal, and a stop asked by a key or a signal.
+//
+// The session is an agent on the board's clock: a periodic event, about a millisecond of host
+// time apart, where it waits for the host's clock to catch up, moves bytes between the terminal
+// and the UART, reads keys and redraws. Nothing of this exists in a batch run, which reads no
+// host clock and stays deterministic.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "board_view.h"
+#include "core/virtual_board.h"
+#include "live_status.h"
+#include "pacer.h"
+#include "pty_link.h"
+#include "pty_serial_port.h"
+#include "stop_signals.h"
+
+namespace tarvik::board::live {
+
+struct LiveOptions {
+  double factor = 1.0;
+  std::optional<std::filesystem::path> pty;
+  bool view = false;
+};
+
+class LiveSession {
+ public:
+  // Host time between two turns of the session.
+  static constexpr Nanoseconds kTurn = kMillisecond;
+  // Host time between two redraws of the view.
+  static constexpr Nanoseconds kRedraw = 40 * kMillisecond;
+
+  // Makes the pseudo-terminal (PtyRefused when it cannot be made where asked). Nothing runs yet.
+  // The session's messages go to `err`, held back while the view has the terminal.
+  LiveSession(VirtualBoard& board, LiveOptions options, std::ostream& err);
+  // Gives the terminal back and removes the link, if end() did not.
+  ~LiveSession();
+  LiveSession(const LiveSession&) = delete;
+  LiveSession& operator=(const LiveSession&) = delete;
+
+  // Takes over the terminal for the view, catches the stop signals and starts the pace at the
+  // board's present instant. `apply` acts on the view's keys.
+  void begin(BoardView::ApplyLine apply);
+  // Ends the session: the bytes sent go out, the terminal is given back, the link removed, and
+  // the messages held while the view had the terminal are written, with what is left to say.
+  void end();
+
+ private:
+  void turn();
+  void say(std::string message);
+  [[nodiscard]] LiveStatus status() const;
+
+  VirtualBoard& board_;
+  LiveOptions options_;
+  Nanoseconds turnLength_;
+  Scheduler::Slot turnEvent_;
+  Pacer pacer_;
+  PaceMeter paceMeter_;
+  bool saidBehind_ = false;
+  std::optional<Nanoseconds> lastLateAt_;
+  std::optional<Nanoseconds> lastDraw_;
+  std::unique_ptr<PtyLink> pty_;
+  std::unique_ptr<PtySerialPort> port_;
+  std::unique_ptr<StopSignals> signals_;
+  std::unique_ptr<BoardView> view_;
+  std::string latestMessage_;
+  // Messages written while the view had the terminal, to be written when it is given back.
+  std::vector<std::string> heldMessages_;
+  std::ostream& err_;
+};
+
+}  // namespace tarvik::board::live
