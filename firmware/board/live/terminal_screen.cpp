@@ -1,6 +1,7 @@
 // The view's terminal, driven through ncursesw.
 #include "terminal_screen.h"
 
+#include <array>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -42,16 +43,18 @@ TerminalScreen::TerminalScreen() {
   std::setlocale(LC_CTYPE, "");
   utf8_ = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
 
-  // Curses catches SIGINT and SIGTERM when nobody does, to restore the terminal and exit on
-  // the spot: the run would end without writing its outputs. What the process had for them
-  // before (the session's handlers, or none) is put back.
-  struct sigaction interrupt {};
-  struct sigaction terminate {};
-  sigaction(SIGINT, nullptr, &interrupt);
-  sigaction(SIGTERM, nullptr, &terminate);
+  // Curses catches the stop signals when nobody does, to restore the terminal and exit on the
+  // spot: the run would end without writing its outputs. What the process had for them before
+  // (the session's handlers, or none) is put back.
+  constexpr std::array kStopSignals{SIGINT, SIGTERM, SIGHUP};
+  std::array<struct sigaction, kStopSignals.size()> before{};
+  for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+    sigaction(kStopSignals[i], nullptr, &before[i]);
+  }
   screen_ = newterm(nullptr, stdout, stdin);
-  sigaction(SIGINT, &interrupt, nullptr);
-  sigaction(SIGTERM, &terminate, nullptr);
+  for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+    sigaction(kStopSignals[i], &before[i], nullptr);
+  }
   if (screen_ == nullptr) {
     std::setlocale(LC_CTYPE, savedCharacterType_.c_str());
     const char* term = std::getenv("TERM");
