@@ -42,9 +42,7 @@ class Tmux:
 
     def start(self, command, pane_env):
         env_args = [arg for name, value in pane_env.items() for arg in ("-e", f"{name}={value}")]
-        # The pane stays after the program ends, so that what it left on the terminal can be read.
-        self.run("new-session", "-d", "-s", "view", "-x", "100", "-y", "40", *env_args, *command,
-                 ";", "set-option", "-g", "remain-on-exit", "on")
+        self.run("new-session", "-d", "-s", "view", "-x", "100", "-y", "40", *env_args, *command)
 
     def screen(self):
         return self.run("capture-pane", "-p", "-t", "view")
@@ -70,10 +68,26 @@ def wait_for(tmux, what, predicate):
     raise Failure(f"the screen never showed {what}; it showed:\n{screen}")
 
 
+# The pane's process: runs the image and writes its exit status to a file, then stays, so that
+# the terminal the image left can still be read. Ctrl-C is for the image: the wrapper only
+# notes it (a handler, unlike an ignored signal, does not pass to the image). tmux itself does
+# not always learn the status of a pane's process that ended on a Ctrl-C.
+WRAPPER = """
+import os, signal, subprocess, sys, time
+signal.signal(signal.SIGINT, lambda *_: None)
+status = subprocess.call(sys.argv[2:])
+with open(sys.argv[1] + ".part", "w") as out:
+    out.write(f"{status}\\n")
+os.rename(sys.argv[1] + ".part", sys.argv[1])
+time.sleep(3600)
+"""
+
+
 def wait_for_exit(tmux, status_file):
+    """The run's exit status (negative: the signal that killed it), once it has ended."""
     deadline = time.monotonic() + POLL_BOUND_SECONDS
     while time.monotonic() < deadline:
-        if os.path.exists(status_file) and open(status_file).read().endswith("\n"):
+        if os.path.exists(status_file):
             return int(open(status_file).read())
         time.sleep(0.05)
     raise Failure(f"the run did not end; the screen showed:\n{tmux.screen()}")
@@ -99,9 +113,8 @@ def run_view(image, work, tmux, utf8, quit_keys):
     picture = os.path.join(work, "lcd.png")
     status_file = os.path.join(work, "status")
     locale = "C.UTF-8" if utf8 else "C"
-    command = ["/bin/sh", "-c", '"$0" "$@"; echo $? > "$STATUS_FILE"', image, "--view", "--for", "1h",
-               "--lcd-picture", picture]
-    tmux.start(command, {"LANG": locale, "LC_ALL": locale, "TERM": "screen", "STATUS_FILE": status_file})
+    tmux.start([sys.executable, "-c", WRAPPER, status_file, image, "--view", "--for", "1h", "--lcd-picture", picture],
+               {"LANG": locale, "LC_ALL": locale, "TERM": "screen"})
 
     wait_for(tmux, "the view with a dark LCD and SW1 released",
              lambda s: "display off" in s and "SW1 released" in s and "q quit" in s)
