@@ -88,8 +88,7 @@ bool BoardView::handleKeys() {
 void BoardView::draw(const LiveStatus& status) {
   VirtualBoard& board = state_->board;
   const BoardFacts facts = readFacts(board, state_->lit.looksLit(board.lcd.model.displayOn(), board.now()));
-  const PanelContent content{facts, status, state_->serial.serialLines(), state_->serial.latestNote(),
-                             state_->keyMessage};
+  const PanelContent content{facts, status, state_->serial, state_->keyMessage};
   state_->terminal.show(composePanel(content, state_->terminal.size()));
 }
 

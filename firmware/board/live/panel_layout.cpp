@@ -170,8 +170,8 @@ std::vector<PanelLine> legendLines(std::size_t columns) {
 
 std::vector<PanelLine> bottomLines(const PanelContent& content, std::size_t columns) {
   std::vector<PanelLine> lines;
-  lines.push_back(headed("Note").add(content.latestNote.empty() ? std::string("none") : std::string(content.latestNote),
-                                     content.latestNote.empty() ? Tone::Dim : Tone::Plain));
+  const std::string& note = content.serial.latestNote();
+  lines.push_back(headed("Note").add(note.empty() ? std::string("none") : note, note.empty() ? Tone::Dim : Tone::Plain));
   lines.push_back(headed("Key").add(std::string(content.keyMessage)));
   lines.push_back(headed("Run").add(content.status.message, Tone::Alert));
   for (PanelLine& line : legendLines(columns)) {
@@ -209,9 +209,13 @@ std::vector<PanelLine> composePanel(const PanelContent& content, const PanelSize
   std::vector<PanelLine> lines = std::move(top);
   const std::size_t spare = rows - lines.size() - bottom.size();
   if (spare > 1) {
-    lines.push_back(headed("Serial").add("tx sent, rx received, frame decoded from what was sent", Tone::Dim));
-    const std::size_t shown = std::min(spare - 1, content.serial.size());
-    for (auto it = content.serial.end() - static_cast<std::ptrdiff_t>(shown); it != content.serial.end(); ++it) {
+    lines.push_back(headed("Serial")
+                        .add(fmt::format("{} bytes sent, {} received", content.serial.bytesSent(),
+                                         content.serial.bytesReceived()))
+                        .add("   tx sent, rx received, frame decoded from what was sent", Tone::Dim));
+    const std::deque<LogLine>& serial = content.serial.serialLines();
+    const std::size_t shown = std::min(spare - 1, serial.size());
+    for (auto it = serial.end() - static_cast<std::ptrdiff_t>(shown); it != serial.end(); ++it) {
       lines.push_back(PanelLine{}.add(it->text, serialTone(it->kind)));
     }
   }

@@ -1,11 +1,11 @@
 // The screen's layout, as styled text lines for a terminal of a given size: the run's status on
 // top; the LCD with the dot patterns of the user glyphs it shows; the outputs, inputs, sensors
-// and faults; the last serial lines, as many as fit; the latest note, the last key's effect,
+// and faults; the bytes through the serial link and its last lines, as many as fit; the latest
+// note, the last key's effect,
 // the run's message and the keys' legend at the bottom. A small terminal loses serial lines
 // first, then the top; the legend stays longest.
 #pragma once
 
-#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +19,7 @@ namespace tarvik::board::live {
 struct PanelContent {
   const BoardFacts& facts;
   const LiveStatus& status;
-  const std::deque<LogLine>& serial;
-  std::string_view latestNote;
+  const SerialLog& serial;
   // What the last key did, or why it did nothing.
   std::string_view keyMessage;
 };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "glyph_dots.h"
+#include "trace_serial_fixture.h"
 
 namespace tarvik::board::live {
 namespace {
@@ -20,7 +21,7 @@ class PanelLayoutTest : public ::testing::Test {
   }
 
   [[nodiscard]] std::vector<PanelLine> compose(int rows = 40, int columns = 100, bool utf8 = true) const {
-    return composePanel(PanelContent{facts, status, serial, note, keyMessage}, PanelSize{rows, columns, utf8});
+    return composePanel(PanelContent{facts, status, serial, keyMessage}, PanelSize{rows, columns, utf8});
   }
   [[nodiscard]] std::vector<std::string> texts(int rows = 40, int columns = 100, bool utf8 = true) const {
     std::vector<std::string> lines;
@@ -39,10 +40,19 @@ class PanelLayoutTest : public ::testing::Test {
     return lineWith(lines, piece) >= 0;
   }
 
+  // Sends `text` at line speed and lets the line end.
+  void send(std::string_view text) {
+    for (const char c : text) {
+      scheduler.advanceTo(scheduler.now() + kByteTime);
+      serial.uartSent(static_cast<std::uint8_t>(c), scheduler.now());
+    }
+    scheduler.advanceTo(scheduler.now() + 10 * kMillisecond);
+  }
+
   BoardFacts facts;
   LiveStatus status;
-  std::deque<LogLine> serial;
-  std::string note;
+  Scheduler scheduler;
+  SerialLog serial{scheduler, 200};
   std::string keyMessage;
 };
 
@@ -132,20 +142,26 @@ TEST_F(PanelLayoutTest, StatusLineTellsTimePaceAndPort) {
 
 TEST_F(PanelLayoutTest, SerialLinesThatFitTheLatestLastWithNoteAndKeyBelow) {
   for (int i = 0; i < 50; ++i) {
-    serial.push_back(LogLine{i % 2 ? "rx" : "tx", fmt::format("line {:02}", i)});
+    send(fmt::format("line {:02}\n", i));
   }
-  note = "    0.750000 s  note  ds1621 absent";
+  serial.uartReceived('A', RxOutcome::Held, scheduler.now());
+  serial.note("ds1621 absent", scheduler.now());
   keyMessage = "a: ds1621 absent";
   const auto lines = texts(30, 100);
+  EXPECT_TRUE(shows(lines, "Serial   400 bytes sent, 1 received"));
   const int first = lineWith(lines, "line ");
   ASSERT_GE(first, 0);
   const int last = lineWith(lines, "line 49");
   ASSERT_GT(last, first);
-  // Consecutive, oldest first, ending with the latest.
+  // Consecutive, oldest first, ending with the latest, as the trace writes them.
   for (int i = first; i <= last; ++i) {
-    EXPECT_EQ(lines[static_cast<std::size_t>(i)], fmt::format("line {:02}", 49 - (last - i)));
+    EXPECT_NE(lines[static_cast<std::size_t>(i)].find(fmt::format(" s  tx    \"line {:02}\\n\"", 49 - (last - i))),
+              std::string::npos)
+        << lines[static_cast<std::size_t>(i)];
   }
-  EXPECT_GT(lineWith(lines, "note  ds1621 absent"), last);
+  const int note = lineWith(lines, " s  ds1621 absent");
+  ASSERT_GT(note, last);
+  EXPECT_EQ(lines[static_cast<std::size_t>(note)].substr(0, 9), "Note     ");
   EXPECT_GT(lineWith(lines, "Key      a: ds1621 absent"), last);
   EXPECT_GT(lineWith(lines, "q quit"), last);
 }
@@ -166,8 +182,8 @@ TEST_F(PanelLayoutTest, AsciiTerminalsGetAsciiOnly) {
 }
 
 TEST_F(PanelLayoutTest, AnySizeGivesExactlyItsRowsCutToItsColumns) {
-  for (int i = 0; i < 100; ++i) {
-    serial.push_back(LogLine{"tx", std::string(300, 'x')});
+  for (int i = 0; i < 40; ++i) {
+    send(std::string(100, 'x') + "\n");
   }
   status.ptyPath = std::string(200, 'p');
   struct Size {

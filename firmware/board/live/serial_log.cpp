@@ -35,9 +35,13 @@ SerialLog::SerialLog(Scheduler& scheduler, std::size_t keep)
       // The view reads the LCD from its model: this trace is given no screen changes.
       trace_(stream_, scheduler, [] { return LcdScreen{}; }) {}
 
-void SerialLog::uartSent(std::uint8_t byte, Nanoseconds at) { trace_.uartSent(byte, at); }
+void SerialLog::uartSent(std::uint8_t byte, Nanoseconds at) {
+  ++bytesSent_;
+  trace_.uartSent(byte, at);
+}
 
 void SerialLog::uartReceived(std::uint8_t byte, RxOutcome outcome, Nanoseconds at) {
+  ++bytesReceived_;
   trace_.uartReceived(byte, outcome, at);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <ostream>
@@ -43,6 +44,10 @@ class SerialLog final : public BoardObserver {
   [[nodiscard]] const std::deque<LogLine>& serialLines() const { return serial_; }
   // The latest note, its time and what it says, or empty.
   [[nodiscard]] const std::string& latestNote() const { return latestNote_; }
+  // Bytes through the link so far. The trace shows a run of identical frames only once it
+  // ends; these show that it goes on.
+  [[nodiscard]] std::uint64_t bytesSent() const { return bytesSent_; }
+  [[nodiscard]] std::uint64_t bytesReceived() const { return bytesReceived_; }
 
  private:
   void take(std::string_view line);
@@ -50,6 +55,8 @@ class SerialLog final : public BoardObserver {
   std::size_t keep_;
   std::deque<LogLine> serial_;
   std::string latestNote_;
+  std::uint64_t bytesSent_ = 0;
+  std::uint64_t bytesReceived_ = 0;
   LineSplitter splitter_;
   std::ostream stream_;
   // Declared last: gone before the stream it writes to.
