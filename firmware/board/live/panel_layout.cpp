@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "glyph_dots.h"
+#include "runner/text_escapes.h"
 #include "trace_line.h"
 #include "view_keys.h"
 
@@ -225,8 +226,11 @@ std::vector<PanelLine> composePanel(const PanelContent& content, const PanelSize
   }
 
   for (PanelLine& line : lines) {
-    if (!size.utf8) {
-      for (Span& span : line.spans) {
+    for (Span& span : line.spans) {
+      // Some text comes from outside (the port's path, a run's message): none may drive the
+      // terminal or move the cursor off the layout.
+      span.text = runner::printableText(span.text);
+      if (!size.utf8) {
         span.text = asciiSpelling(span.text);
       }
     }

@@ -166,6 +166,18 @@ TEST_F(PanelLayoutTest, SerialLinesThatFitTheLatestLastWithNoteAndKeyBelow) {
   EXPECT_GT(lineWith(lines, "q quit"), last);
 }
 
+TEST_F(PanelLayoutTest, TextFromOutsideCannotDriveTheTerminal) {
+  status.ptyPath = "/tmp/a\nb\x1B[2J\xFF";
+  status.message = "line\rover";
+  const auto lines = texts();
+  EXPECT_TRUE(shows(lines, "serial port /tmp/a\\nb\\x1B[2J\\xFF"));
+  EXPECT_TRUE(shows(lines, "line\\rover"));
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        << line;
+  }
+}
+
 TEST_F(PanelLayoutTest, AsciiTerminalsGetAsciiOnly) {
   facts.screen.rows[1] = "\u24EA bar          ";
   facts.glyphsShown = {0};
