@@ -67,7 +67,8 @@ PanelLine portLine(const LiveStatus& status) {
   return line;
 }
 
-// The LCD's box, four lines, with the shown glyphs' labels above their patterns on the right.
+// The LCD's heading and box, five lines, with the shown glyphs' digits above their patterns on
+// the right.
 std::vector<PanelLine> lcdLines(const BoardFacts& facts) {
   const LcdScreen& screen = facts.screen;
   std::vector<PanelLine> lines(5);
@@ -90,8 +91,9 @@ std::vector<PanelLine> lcdLines(const BoardFacts& facts) {
   lines[4].add("\u2514" + rule + "\u2518", Tone::Dim);
 
   if (!facts.glyphsShown.empty()) {
-    padTo(lines[0], kGlyphColumn - 8);
-    lines[0].add("glyphs  ", Tone::Dim);
+    constexpr std::string_view kLabel = "glyphs  ";
+    padTo(lines[0], kGlyphColumn - kLabel.size());
+    lines[0].add(std::string(kLabel), Tone::Dim);
   }
   for (std::size_t n = 0; n < facts.glyphsShown.size(); ++n) {
     const int glyph = facts.glyphsShown[n];
