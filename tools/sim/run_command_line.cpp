@@ -13,7 +13,7 @@
 
 #include "array_json.h"
 #include "csv_input.h"
-#include "loaded_library.h"
+#include "simulator/loaded_library.h"
 #include "output_paths.h"
 #include "run_bounds.h"
 #include "simulation.h"

@@ -15,7 +15,7 @@
 #include "csv_input.h"
 #include "run_bounds.h"
 #include "saved_state_file.h"
-#include "sim_block.h"
+#include "simulator/sim_block.h"
 #include "usage_error.h"
 
 namespace tarvik::sim {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "coverage_observer.h"
+#include "simulator/coverage_observer.h"
 #include "csv_input.h"
-#include "loaded_library.h"
+#include "simulator/loaded_library.h"
 
 namespace tarvik::sim {
 

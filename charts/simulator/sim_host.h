@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../../charts/hosting/host_services.h"
-#include "../../charts/hosting/observer.h"
+#include "hosting/host_services.h"
+#include "hosting/observer.h"
 
 namespace tarvik::sim {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../../charts/hosting/observer.h"
+#include "hosting/observer.h"
 
 namespace tarvik::sim {
 

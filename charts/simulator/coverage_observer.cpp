@@ -1,5 +1,5 @@
 // The driver's chart observer.
-#include "coverage_observer.h"
+#include "simulator/coverage_observer.h"
 
 #include <stdexcept>
 

@@ -1,5 +1,5 @@
 // The simulator stand-in's answers to a library's host calls.
-#include "sim_host.h"
+#include "simulator/sim_host.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "../../charts/hosting/descriptor_codec.h"
+#include "hosting/descriptor_codec.h"
 
 namespace tarvik::sim {
 
