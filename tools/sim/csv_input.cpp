@@ -34,31 +34,12 @@ std::vector<std::string_view> split(std::string_view line) {
   }
 }
 
-std::string lower(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return std::tolower(c); });
-  return result;
-}
-
 }  // namespace
 
 std::optional<std::size_t> InputTable::column(std::string_view name) const {
   const auto found = std::find(columns.begin(), columns.end(), name);
   if (found == columns.end()) return std::nullopt;
   return static_cast<std::size_t>(found - columns.begin());
-}
-
-std::optional<double> parseNumber(std::string_view text) {
-  const std::string word = lower(text);
-  if (word == "nan") return std::numeric_limits<double>::quiet_NaN();
-  if (word == "inf" || word == "+inf") return std::numeric_limits<double>::infinity();
-  if (word == "-inf") return -std::numeric_limits<double>::infinity();
-  if (text.empty()) return std::nullopt;
-  if (text.front() == '+') text.remove_prefix(1);
-  double value = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || std::isnan(value) || std::isinf(value)) return std::nullopt;
-  return value;
 }
 
 InputTable readInputTable(std::istream& in, const std::string& source) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "number_text.h"
+
 namespace tarvik::sim {
 
 struct InputTable {
@@ -18,9 +20,6 @@ struct InputTable {
 
   std::optional<std::size_t> column(std::string_view name) const;
 };
-
-// A number as the driver reads it: decimal or exponent notation, nan, inf and -inf.
-std::optional<double> parseNumber(std::string_view text);
 
 InputTable readInputTable(std::istream& in, const std::string& source);
 InputTable readInputFile(const std::filesystem::path& path);

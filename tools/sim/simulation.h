@@ -1,5 +1,6 @@
-// One run of the driver: chart blocks of one library as one diagram, stepped from an input table,
-// with wires between them, saved and restored states, state columns and a coverage report.
+// One run of the driver: the chart blocks of one library as one diagram, stepped from an input
+// file, with wires between them, a saved and a restored state, and recorders watching each step
+// (CSV rows, the plot's summary) and the coverage counted by the observer.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +8,15 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "simulator/coverage_observer.h"
 #include "csv_input.h"
+#include "diagram.h"
+#include "input_binding.h"
+#include "run_recorder.h"
+#include "simulator/coverage_observer.h"
 #include "simulator/loaded_library.h"
 
 namespace tarvik::sim {
@@ -34,11 +39,11 @@ struct RunOptions {
   std::vector<std::string> wires;    // SRC=DST
 };
 
-// A run made ready: the constructor reads every input file, builds and initialises the blocks,
-// applies parameters, wires and the restored state, and checks that the steps to run and the step
-// to save fit together. It writes nothing, so that a caller can open its outputs only once every
-// input has been read. Throws UsageError for bad usage or input, LibraryError when the library
-// ends a call with an error.
+// A run made ready: the constructor reads the restored state, opens the input file and reads its
+// header, builds and initialises the blocks, applies parameters, wires and the restored state, and
+// checks that the steps to run and the step to save fit together. It writes nothing, so that a
+// caller can open its outputs only once every input has been checked. Throws UsageError for bad
+// usage or input, LibraryError when the library ends a call with an error.
 class Simulation {
 public:
   Simulation(LoadedLibrary& library, CoverageObserver& observer, const RunOptions& options);
@@ -46,20 +51,26 @@ public:
   Simulation(const Simulation&) = delete;
   Simulation& operator=(const Simulation&) = delete;
 
-  // Streams the header and one row per step to `csv`, writes the saved state at its step and,
-  // at the end, the coverage report to `report`.
+  // "step", the outputs and, with options.states, the state columns.
+  const std::vector<std::string>& columns() const { return columns_; }
+
+  // Runs every step, handing each row to every recorder as it is stepped, and writes the saved
+  // state at its step. On an error the recorders are flushed with the rows of the steps run.
+  void run(std::span<RunRecorder* const> recorders);
+  // The run as CSV to `csv` and, with options.coverage, the coverage report to `report` at the end.
   void run(std::ostream& csv, std::ostream& report);
 
+  // Each block's states, transitions and guard outcomes as counted so far.
+  std::vector<const ChartRecord*> records() const { return diagram_->records(); }
+
 private:
-  class Diagram;
   RunOptions options_;
   std::unique_ptr<Diagram> diagram_;
   std::optional<InputTable> table_;
+  std::optional<InputBinding> binding_;
+  std::vector<std::string> columns_;
   std::int64_t first_ = 1;  // the steps this run covers (none when last_ < first_)
   std::int64_t last_ = 0;
 };
-
-// A dialog parameter value: a number, or a matrix written "[1 2; 3 4]".
-chart::Array::Ptr parseParameterValue(const std::string& text);
 
 }  // namespace tarvik::sim

@@ -1,0 +1,61 @@
+// Reading and writing numbers without allocating: from_chars to read, a whole-number path and
+// fmt's compiled "{}" to write.
+#include "number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include <fmt/compile.h>
+#include <fmt/format.h>
+
+namespace tarvik::sim {
+
+namespace {
+
+bool sameWord(std::string_view text, std::string_view lowerWord) {
+  if (text.size() != lowerWord.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != lowerWord[i]) return false;
+  }
+  return true;
+}
+
+// Below this, a whole double's shortest text is its integer digits, which fmt writes without an
+// exponent; -0 keeps its sign and goes the general way.
+constexpr double kWholeNumbersBelow = 1e15;
+
+}  // namespace
+
+std::optional<double> parseNumber(std::string_view text) {
+  if (text.size() <= 4) {
+    if (sameWord(text, "nan")) return std::numeric_limits<double>::quiet_NaN();
+    if (sameWord(text, "inf") || sameWord(text, "+inf")) return std::numeric_limits<double>::infinity();
+    if (sameWord(text, "-inf")) return -std::numeric_limits<double>::infinity();
+  }
+  if (text.empty()) return std::nullopt;
+  if (text.front() == '+') text.remove_prefix(1);
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || std::isnan(value) || std::isinf(value)) return std::nullopt;
+  return value;
+}
+
+void appendWholeNumber(std::string& out, std::int64_t value) {
+  char text[24];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  out.append(text, static_cast<std::size_t>(result.ptr - text));
+}
+
+void appendNumber(std::string& out, double value) {
+  if (std::fabs(value) < kWholeNumbersBelow && value == std::trunc(value) && !(value == 0.0 && std::signbit(value))) {
+    appendWholeNumber(out, static_cast<std::int64_t>(value));
+    return;
+  }
+  char text[32];
+  char* end = fmt::format_to(text, FMT_COMPILE("{}"), value);
+  out.append(text, static_cast<std::size_t>(end - text));
+}
+
+}  // namespace tarvik::sim
