@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "csv_input.h"
+#include "number_text.h"
 #include "usage_error.h"
 
 namespace tarvik::sim {

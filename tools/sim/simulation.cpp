@@ -34,8 +34,8 @@ std::vector<std::string> columnsOf(const Diagram& diagram, bool states) {
 
 Simulation::Simulation(LoadedLibrary& library, CoverageObserver& observer, const RunOptions& options)
     : options_(options) {
-  // Every file the user gave is read and checked before the first block method runs.
-  if (options.input) table_ = readInputFile(*options.input);
+  // The header and the saved state are read and checked before the first block method runs.
+  if (options.input) reader_ = std::make_unique<InputReader>(*options.input);
   std::optional<SavedRun> saved;
   if (options.restore) saved = readSavedRun(*options.restore);
 
@@ -43,40 +43,50 @@ Simulation::Simulation(LoadedLibrary& library, CoverageObserver& observer, const
   diagram_->setParameters(options.parameters);
   for (const auto& wire : options.wires) diagram_->addWire(wire);
   diagram_->orderBlocks();
-  if (table_) {
-    binding_.emplace(*diagram_, table_->columns, table_->source);
-    for (std::size_t row = 0; row < table_->rows.size(); ++row) binding_->check(table_->rows[row], table_->lines[row]);
-  } else {
-    binding_.emplace(*diagram_);
-  }
+  if (reader_) binding_.emplace(*diagram_, reader_->columns(), reader_->source());
+  else binding_.emplace(*diagram_);
   diagram_->initialise();
   if (saved) restoreDiagram(*diagram_, *saved, options.restore->string());
   columns_ = columnsOf(*diagram_, options.states);
 
   // Steps and saved steps are bounded when they are read, so none of this can overflow.
   if (saved) first_ = saved->step + 1;
-  const auto rows = table_ ? static_cast<std::int64_t>(table_->rows.size()) : 0;
-  std::int64_t count = 0;
-  if (options.steps) {
-    count = *options.steps;
-  } else if (table_) {
-    if (saved && saved->step > rows) {
+  if (options.steps) last_ = first_ + *options.steps - 1;
+  else if (!reader_) throw UsageError("give --in FILE or --steps N: there is nothing to say how many steps to run");
+  if (reader_) {
+    // A restored run goes on from the row after its saved step; the rows before are read and
+    // checked like any other, and the first step's row is read now, so that a run refused
+    // there writes nothing.
+    while (reader_->rowsRead() < first_ - 1 && reader_->next()) binding_->check(reader_->row(), reader_->line());
+    if (!options.steps && reader_->rowsRead() < first_ - 1) {
       throw UsageError(fmt::format("{}: saved after step {}, but {} has only {} rows (give --steps to run on with the last row held)",
-                                   options.restore->string(), saved->step, table_->source, rows));
+                                   options.restore->string(), saved->step, reader_->source(), reader_->rowsRead()));
     }
-    count = rows - (first_ - 1);
-  } else {
-    throw UsageError("give --in FILE or --steps N: there is nothing to say how many steps to run");
+    if (!last_ || *last_ >= first_) rowFor(first_);
   }
-  if (table_ && rows == 0 && count > 0) throw UsageError(fmt::format("{}: no rows to run", table_->source));
-  last_ = first_ + count - 1;
-  if (options.save && (options.save->step < first_ - 1 || options.save->step > last_)) {
-    throw UsageError(fmt::format("--save {}:{}: this run covers steps {} to {}", options.save->step,
-                                 options.save->file.string(), first_ - 1, last_));
+  if (options.save) {
+    // Without a step count the run ends with the input, whose rows are counted for this check alone.
+    const std::int64_t last = last_ ? *last_ : countInputRows(*options.input);
+    if (options.save->step < first_ - 1 || options.save->step > last) {
+      throw UsageError(fmt::format("--save {}:{}: this run covers steps {} to {}", options.save->step,
+                                   options.save->file.string(), first_ - 1, last));
+    }
   }
 }
 
 Simulation::~Simulation() = default;
+
+bool Simulation::rowFor(std::int64_t step) {
+  if (reader_->rowsRead() >= step) return true;
+  if (!inputEnded_ && reader_->next()) {
+    binding_->check(reader_->row(), reader_->line());
+    return true;
+  }
+  inputEnded_ = true;
+  if (!last_) return false;
+  if (reader_->rowsRead() == 0) throw UsageError(fmt::format("{}: no rows to run", reader_->source()));
+  return true;
+}
 
 void Simulation::run(std::span<RunRecorder* const> recorders) {
   const auto records = diagram_->records();
@@ -85,10 +95,10 @@ void Simulation::run(std::span<RunRecorder* const> recorders) {
     for (RunRecorder* recorder : recorders) recorder->begin(columns_);
     const auto& save = options_.save;
     if (save && save->step == first_ - 1) saveDiagram(*diagram_, save->step, save->file);
-    for (std::int64_t step = first_; step <= last_; ++step) {
-      if (table_) {
-        const auto rows = static_cast<std::int64_t>(table_->rows.size());
-        binding_->apply(*diagram_, table_->rows[static_cast<std::size_t>(std::min(step, rows) - 1)]);
+    for (std::int64_t step = first_; !last_ || step <= *last_; ++step) {
+      if (reader_) {
+        if (!rowFor(step)) break;
+        binding_->apply(*diagram_, reader_->row());
       } else {
         binding_->apply(*diagram_, {});
       }

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "csv_input.h"
 #include "diagram.h"
 #include "input_binding.h"
+#include "input_reader.h"
 #include "run_recorder.h"
 #include "simulator/coverage_observer.h"
 #include "simulator/loaded_library.h"
@@ -40,10 +40,12 @@ struct RunOptions {
 };
 
 // A run made ready: the constructor reads the restored state, opens the input file and reads its
-// header, builds and initialises the blocks, applies parameters, wires and the restored state, and
-// checks that the steps to run and the step to save fit together. It writes nothing, so that a
-// caller can open its outputs only once every input has been checked. Throws UsageError for bad
-// usage or input, LibraryError when the library ends a call with an error.
+// header, builds and initialises the blocks, applies parameters, wires and the restored state,
+// reads the rows up to the first step's, and checks that the steps to run and the step to save fit
+// together (counting the input's rows first when that needs their number). It writes nothing, so
+// that a caller opens its outputs only once the inputs have been checked that far. The rows after
+// are read as the run reaches them. Throws UsageError for bad usage or input, LibraryError when
+// the library ends a call with an error.
 class Simulation {
 public:
   Simulation(LoadedLibrary& library, CoverageObserver& observer, const RunOptions& options);
@@ -55,7 +57,8 @@ public:
   const std::vector<std::string>& columns() const { return columns_; }
 
   // Runs every step, handing each row to every recorder as it is stepped, and writes the saved
-  // state at its step. On an error the recorders are flushed with the rows of the steps run.
+  // state at its step. Nothing is kept per step. On an error (a bad row of the input when it is
+  // reached, the library's), the recorders are flushed with the rows of the steps run.
   void run(std::span<RunRecorder* const> recorders);
   // The run as CSV to `csv` and, with options.coverage, the coverage report to `report` at the end.
   void run(std::ostream& csv, std::ostream& report);
@@ -66,11 +69,16 @@ public:
 private:
   RunOptions options_;
   std::unique_ptr<Diagram> diagram_;
-  std::optional<InputTable> table_;
+  // Whether step `step`'s row is in reader_->row() (the last row held past the end); false when
+  // the input has ended and no step count was given.
+  bool rowFor(std::int64_t step);
+
+  std::unique_ptr<InputReader> reader_;
+  bool inputEnded_ = false;
   std::optional<InputBinding> binding_;
   std::vector<std::string> columns_;
-  std::int64_t first_ = 1;  // the steps this run covers (none when last_ < first_)
-  std::int64_t last_ = 0;
+  std::int64_t first_ = 1;  // the first step this run covers
+  std::optional<std::int64_t> last_;  // its last step, when known before the run
 };
 
 }  // namespace tarvik::sim

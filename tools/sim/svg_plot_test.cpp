@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "input_reader.h"
 #include "svg_plot.h"
 #include "usage_error.h"
 
@@ -16,10 +17,18 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
+// The plot of a run written as the driver's CSV.
 std::string plot(const std::string& csv) {
   std::istringstream in(csv);
+  InputReader reader(in, "run.csv");
+  PlotSummary summary;
+  summary.begin(reader.columns());
+  while (reader.next()) {
+    const auto row = reader.row();
+    summary.row(static_cast<std::int64_t>(row[0]), row.subspan(1));
+  }
   std::ostringstream out;
-  writeSvgPlot(readInputTable(in, "run.csv"), "a run", out);
+  writeSvgPlot(summary, "a run", out);
   return out.str();
 }
 
