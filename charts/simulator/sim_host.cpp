@@ -159,11 +159,12 @@ void SimHost::error(std::string_view text) {
 }
 
 void SimHost::warning(std::string_view text) {
-  warnings_.emplace_back(text);
-  if (warningStream_) {
-    *warningStream_ << "Warning: " << text << '\n';
-    warningStream_->flush();
+  if (!warningStream_) {
+    warnings_.emplace_back(text);
+    return;
   }
+  *warningStream_ << "Warning: " << text << '\n';
+  warningStream_->flush();
 }
 
 void SimHost::print(std::string_view text) {
