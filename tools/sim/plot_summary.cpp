@@ -60,6 +60,12 @@ void StripSummary::add(std::int64_t step, double value) {
   if (runs_.size() > kMostRuns) binTheRuns();
 }
 
+StripSummary StripSummary::inBins() const {
+  StripSummary copy = *this;
+  if (!copy.binned() && !copy.runs_.empty()) copy.binTheRuns();
+  return copy;
+}
+
 void StripSummary::binTheRuns() {
   origin_ = runs_.front().from;
   const std::int64_t span = runs_.back().to - origin_ + 1;

@@ -1,7 +1,8 @@
 // What the plot keeps of a run, bounded whatever the run's length. Each strip keeps its runs of
 // equal values exactly while they are few; past that it keeps, per bin of consecutive steps, the
 // first, last, lowest and highest values, as plotting tools decimate long series to the pixel
-// columns they have: every excursion stays visible and the picture's size stops growing.
+// columns they have: every excursion stays visible and the picture's size stops growing. A run of
+// at most kMostRuns steps is drawn exactly; a longer one from bins.
 #pragma once
 
 #include <cmath>
@@ -36,6 +37,8 @@ public:
 
   // Steps come one after another, each the one after the last.
   void add(std::int64_t step, double value);
+  // The same strip in bins, as a run of more than kMostRuns steps is drawn.
+  StripSummary inBins() const;
 
   bool binned() const { return width_ > 0; }
   const std::vector<Run>& runs() const { return runs_; }

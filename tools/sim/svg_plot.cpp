@@ -103,18 +103,24 @@ void drawOutput(const StripSummary& strip, const Frame& frame, double top, std::
     }
   } else {
     const auto& bins = strip.bins();
+    std::string lastPoint;
+    auto breakLine = [&] {
+      flush();
+      lastPoint.clear();
+    };
     for (std::size_t i = 0; i < bins.size(); ++i) {
       const auto& bin = bins[i];
-      if (bin.notFinite) flush();
+      if (bin.notFinite) breakLine();
       if (!bin.finite) continue;
       const auto [from, to] = frame.binSteps(strip, i);
-      double shown = NAN;
-      for (double value : {bin.first, bin.low, bin.high, bin.last}) {
-        if (value != shown) point(from, value);
-        shown = value;
+      // A point where the line already is adds nothing: the previous bin often ends where this
+      // one starts.
+      for (const auto& [step, value] : {std::pair{from, bin.first}, {from, bin.low}, {from, bin.high}, {from, bin.last}, {to, bin.last}}) {
+        std::string here = fmt::format("{},{} ", at(frame.x(step)), at(y(value)));
+        if (here != lastPoint) points += here;
+        lastPoint = std::move(here);
       }
-      point(to, bin.last);
-      if (bin.notFinite) flush();
+      if (bin.notFinite) breakLine();
     }
   }
   flush();
@@ -125,10 +131,13 @@ void drawOutput(const StripSummary& strip, const Frame& frame, double top, std::
 void drawState(const StripSummary& strip, const Frame& frame, double top, std::ostream& out) {
   fmt::print(out, "  <rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"#f4f4f4\"/>\n", at(frame.plotLeft),
              at(top), at(frame.plotRight - frame.plotLeft), at(kStateHeight));
+  // In a run longer than a strip keeps exactly, a step is far narrower than a unit: a bar is drawn
+  // at least a unit wide, so that a state active for a single step still shows.
+  const double narrowest = frame.lastStep - frame.firstStep + 1 > StripSummary::kMostRuns ? 1.0 : 0.0;
   auto bar = [&](double fromStep, double toStep) {
     const double from = frame.x(fromStep), to = frame.x(toStep);
     fmt::print(out, "  <rect class=\"active\" x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"#2e8b57\"/>\n", at(from),
-               at(top + 2), at(to - from), at(kStateHeight - 4));
+               at(top + 2), at(std::max(to - from, narrowest)), at(kStateHeight - 4));
   };
   if (!strip.binned()) {
     for (const auto& run : strip.runs()) {
@@ -157,6 +166,8 @@ void writeSvgPlot(const PlotSummary& run, const std::string& title, std::ostream
   const Frame frame = noSteps ? Frame{0, 0}
                               : Frame{static_cast<double>(run.firstStep()), static_cast<double>(run.lastStep())};
   const auto& columns = run.columns();
+  // Drawn from bins of steps, a picture of a long run is no larger than one of some thousand steps.
+  const bool longRun = !noSteps && run.lastStep() - run.firstStep() + 1 > static_cast<std::int64_t>(StripSummary::kMostRuns);
 
   double height = kTop;
   for (const auto& column : columns) height += (isStateColumn(column) ? kStateHeight : kOutputHeight) + kGap;
@@ -176,8 +187,9 @@ void writeSvgPlot(const PlotSummary& run, const std::string& title, std::ostream
     const double stripHeight = state ? kStateHeight : kOutputHeight;
     fmt::print(out, "<g class=\"{}\" data-column=\"{}\">\n", state ? "state" : "output", escaped(columns[c]));
     fmt::print(out, "  <text x=\"10\" y=\"{}\">{}</text>\n", at(top + stripHeight / 2 + 4), escaped(shownName(columns[c])));
-    if (state) drawState(run.strip(c), frame, top, out);
-    else drawOutput(run.strip(c), frame, top, out);
+    const StripSummary strip = longRun ? run.strip(c).inBins() : run.strip(c);
+    if (state) drawState(strip, frame, top, out);
+    else drawOutput(strip, frame, top, out);
     fmt::print(out, "</g>\n");
     top += stripHeight + kGap;
   }
