@@ -56,6 +56,7 @@ void CoverageObserver::resetActiveStates(const chart::ObserverTicket& ticket) {
   ChartRecord& chart = record(ticket);
   chart.chartActive = false;
   chart.active.assign(chart.active.size(), false);
+  chart.configurationChanged = true;
 }
 
 void CoverageObserver::notify(const chart::ObserverTicket& ticket, Notification what, ObjectKind kind, int number,
@@ -69,8 +70,12 @@ void CoverageObserver::notify(const chart::ObserverTicket& ticket, Notification 
     case Notification::StateActive:
       chart.active.at(n) = true;
       ++chart.entered.at(n);
+      chart.configurationChanged = true;
       break;
-    case Notification::StateInactive: chart.active.at(n) = false; break;
+    case Notification::StateInactive:
+      chart.active.at(n) = false;
+      chart.configurationChanged = true;
+      break;
     case Notification::TransitionTaken: ++chart.taken.at(n); break;
     default: break;
   }
@@ -84,6 +89,9 @@ bool CoverageObserver::guard(const chart::ObserverTicket& ticket, int transition
 
 void CoverageObserver::checkConfiguration(const chart::ObserverTicket& ticket) {
   ChartRecord& chart = record(ticket);
+  // A configuration is told once: one that has not changed since the last look has nothing new.
+  if (!chart.configurationChanged) return;
+  chart.configurationChanged = false;
   const auto& states = chart.description.states;
   // Active children per parent, the chart's last; kept in the record so that a step allocates nothing.
   auto& children = chart.activeChildren;
@@ -120,6 +128,7 @@ void CoverageObserver::redraw(const chart::ObserverTicket& ticket, bool chartAct
   ChartRecord& chart = record(ticket);
   chart.chartActive = chartActive;
   chart.active = activeStates;
+  chart.configurationChanged = true;
 }
 
 }  // namespace tarvik::sim

@@ -21,6 +21,7 @@ struct ChartRecord {
   std::vector<std::int64_t> guardTrue;   // by transition number
   std::vector<std::int64_t> guardFalse;  // by transition number
   std::vector<int> activeChildren;     // checkConfiguration's own, by parent state (last: the chart)
+  bool configurationChanged = true;    // since checkConfiguration last looked
 };
 
 class CoverageObserver final : public chart::ChartObserver {

@@ -22,6 +22,21 @@ bool sameWord(std::string_view text, std::string_view lowerWord) {
   return true;
 }
 
+// A sign and up to 15 digits, the form most cells take, read without from_chars: the value is
+// exact in a double, as from_chars would give it ("-0" too).
+std::optional<double> exactWholeNumber(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  if (text.empty() || text.size() > 15) return std::nullopt;
+  std::int64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  const auto magnitude = static_cast<double>(value);
+  return negative ? -magnitude : magnitude;
+}
+
 // Below this, a whole double's shortest text is its integer digits, which fmt writes without an
 // exponent; -0 keeps its sign and goes the general way.
 constexpr double kWholeNumbersBelow = 1e15;
@@ -36,6 +51,7 @@ std::optional<double> parseNumber(std::string_view text) {
   }
   if (text.empty()) return std::nullopt;
   if (text.front() == '+') text.remove_prefix(1);
+  if (const auto whole = exactWholeNumber(text)) return *whole;
   double value = 0.0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || std::isnan(value) || std::isinf(value)) return std::nullopt;

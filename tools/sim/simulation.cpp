@@ -64,6 +64,9 @@ Simulation::Simulation(LoadedLibrary& library, CoverageObserver& observer, const
     }
     if (!last_ || *last_ >= first_) rowFor(first_);
   }
+  // The observer costs a call per datum, state and guard at every step: it stays only for what
+  // needs it.
+  if (!options.states && !options.coverage) library.host().attachObserver(nullptr);
   if (options.save) {
     // Without a step count the run ends with the input, whose rows are counted for this check alone.
     const std::int64_t last = last_ ? *last_ : countInputRows(*options.input);

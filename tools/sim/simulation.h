@@ -48,6 +48,8 @@ struct RunOptions {
 // the library ends a call with an error.
 class Simulation {
 public:
+  // `observer` must be attached to the library's host; it is detached once the blocks are ready
+  // when the options ask for neither state columns nor coverage.
   Simulation(LoadedLibrary& library, CoverageObserver& observer, const RunOptions& options);
   ~Simulation();
   Simulation(const Simulation&) = delete;
