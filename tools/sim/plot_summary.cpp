@@ -57,16 +57,10 @@ void StripSummary::add(std::int64_t step, double value) {
     }
   }
   runs_.push_back({step, step, value});
-  if (runs_.size() > kMostRuns) binTheRuns();
-}
-
-StripSummary StripSummary::inBins() const {
-  StripSummary copy = *this;
-  if (!copy.binned() && !copy.runs_.empty()) copy.binTheRuns();
-  return copy;
 }
 
 void StripSummary::binTheRuns() {
+  if (binned() || runs_.empty()) return;
   origin_ = runs_.front().from;
   const std::int64_t span = runs_.back().to - origin_ + 1;
   width_ = 1;
@@ -98,6 +92,10 @@ void PlotSummary::row(std::int64_t step, std::span<const double> values) {
   if (empty()) first_ = step;
   last_ = step;
   for (std::size_t i = 0; i < strips_.size(); ++i) strips_[i].add(step, values[i]);
+  if (!binned_ && last_ - first_ + 1 > kExactSteps) {
+    for (auto& strip : strips_) strip.binTheRuns();
+    binned_ = true;
+  }
 }
 
 }  // namespace tarvik::sim

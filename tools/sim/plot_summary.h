@@ -1,8 +1,8 @@
-// What the plot keeps of a run, bounded whatever the run's length. Each strip keeps its runs of
-// equal values exactly while they are few; past that it keeps, per bin of consecutive steps, the
-// first, last, lowest and highest values, as plotting tools decimate long series to the pixel
-// columns they have: every excursion stays visible and the picture's size stops growing. A run of
-// at most kMostRuns steps is drawn exactly; a longer one from bins.
+// What the plot keeps of a run, bounded whatever the run's length. A run of at most kExactSteps
+// steps is kept, and drawn, exactly: each strip's runs of equal values. Past that every strip
+// keeps, per bin of consecutive steps, the first, last, lowest and highest values, as plotting
+// tools decimate long series to the pixel columns they have: every excursion stays visible, and
+// neither the memory nor the picture grows with the run.
 #pragma once
 
 #include <cmath>
@@ -17,9 +17,7 @@ namespace tarvik::sim {
 
 class StripSummary {
 public:
-  // Up to this many runs of equal values a strip is kept, and drawn, exactly.
-  static constexpr std::size_t kMostRuns = 4096;
-  // Past that, at most this many bins: each a power-of-two count of steps, doubled as the run grows.
+  // At most this many bins: each a power-of-two count of steps, doubled as the run grows.
   static constexpr std::size_t kMostBins = 1024;
 
   struct Run {
@@ -37,8 +35,8 @@ public:
 
   // Steps come one after another, each the one after the last.
   void add(std::int64_t step, double value);
-  // The same strip in bins, as a run of more than kMostRuns steps is drawn.
-  StripSummary inBins() const;
+  // From now on in bins, the runs so far included.
+  void binTheRuns();
 
   bool binned() const { return width_ > 0; }
   const std::vector<Run>& runs() const { return runs_; }
@@ -50,7 +48,6 @@ public:
   double high() const { return high_; }
 
 private:
-  void binTheRuns();
   void halveTheBins();
 
   std::vector<Run> runs_;
@@ -62,6 +59,9 @@ private:
 
 class PlotSummary final : public RunRecorder {
 public:
+  // The most steps a run may have and still be kept and drawn exactly.
+  static constexpr std::int64_t kExactSteps = 4096;
+
   // Refuses columns that do not start with "step" (UsageError).
   void begin(std::span<const std::string> columns) override;
   void row(std::int64_t step, std::span<const double> values) override;
@@ -76,6 +76,7 @@ public:
 private:
   std::vector<std::string> columns_;
   std::vector<StripSummary> strips_;
+  bool binned_ = false;
   std::int64_t first_ = 1;
   std::int64_t last_ = 0;
 };

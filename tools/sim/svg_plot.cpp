@@ -133,7 +133,7 @@ void drawState(const StripSummary& strip, const Frame& frame, double top, std::o
              at(top), at(frame.plotRight - frame.plotLeft), at(kStateHeight));
   // In a run longer than a strip keeps exactly, a step is far narrower than a unit: a bar is drawn
   // at least a unit wide, so that a state active for a single step still shows.
-  const double narrowest = frame.lastStep - frame.firstStep + 1 > StripSummary::kMostRuns ? 1.0 : 0.0;
+  const double narrowest = frame.lastStep - frame.firstStep + 1 > PlotSummary::kExactSteps ? 1.0 : 0.0;
   auto bar = [&](double fromStep, double toStep) {
     const double from = frame.x(fromStep), to = frame.x(toStep);
     fmt::print(out, "  <rect class=\"active\" x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"#2e8b57\"/>\n", at(from),
@@ -166,8 +166,6 @@ void writeSvgPlot(const PlotSummary& run, const std::string& title, std::ostream
   const Frame frame = noSteps ? Frame{0, 0}
                               : Frame{static_cast<double>(run.firstStep()), static_cast<double>(run.lastStep())};
   const auto& columns = run.columns();
-  // Drawn from bins of steps, a picture of a long run is no larger than one of some thousand steps.
-  const bool longRun = !noSteps && run.lastStep() - run.firstStep() + 1 > static_cast<std::int64_t>(StripSummary::kMostRuns);
 
   double height = kTop;
   for (const auto& column : columns) height += (isStateColumn(column) ? kStateHeight : kOutputHeight) + kGap;
@@ -187,9 +185,8 @@ void writeSvgPlot(const PlotSummary& run, const std::string& title, std::ostream
     const double stripHeight = state ? kStateHeight : kOutputHeight;
     fmt::print(out, "<g class=\"{}\" data-column=\"{}\">\n", state ? "state" : "output", escaped(columns[c]));
     fmt::print(out, "  <text x=\"10\" y=\"{}\">{}</text>\n", at(top + stripHeight / 2 + 4), escaped(shownName(columns[c])));
-    const StripSummary strip = longRun ? run.strip(c).inBins() : run.strip(c);
-    if (state) drawState(strip, frame, top, out);
-    else drawOutput(strip, frame, top, out);
+    if (state) drawState(run.strip(c), frame, top, out);
+    else drawOutput(run.strip(c), frame, top, out);
     fmt::print(out, "</g>\n");
     top += stripHeight + kGap;
   }
