@@ -58,8 +58,8 @@ public:
   // "step", the outputs and, with options.states, the state columns.
   const std::vector<std::string>& columns() const { return columns_; }
 
-  // Runs every step, handing each row to every recorder as it is stepped, and writes the saved
-  // state at its step. Nothing is kept per step. On an error (a bad row of the input when it is
+  // Runs every step (once per Simulation), handing each row to every recorder as it is stepped,
+  // and writes the saved state at its step. Nothing is kept per step. On an error (a bad row of the input when it is
   // reached, the library's), the recorders are flushed with the rows of the steps run.
   void run(std::span<RunRecorder* const> recorders);
   // The run as CSV to `csv` and, with options.coverage, the coverage report to `report` at the end.
@@ -69,12 +69,12 @@ public:
   std::vector<const ChartRecord*> records() const { return diagram_->records(); }
 
 private:
-  RunOptions options_;
-  std::unique_ptr<Diagram> diagram_;
   // Whether step `step`'s row is in reader_->row() (the last row held past the end); false when
   // the input has ended and no step count was given.
   bool rowFor(std::int64_t step);
 
+  RunOptions options_;
+  std::unique_ptr<Diagram> diagram_;
   std::unique_ptr<InputReader> reader_;
   bool inputEnded_ = false;
   std::optional<InputBinding> binding_;
