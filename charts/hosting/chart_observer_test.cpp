@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../testing/recording_observer.h"
-#include "../testing/valve_bench.h"
+#include "testing/recording_observer.h"
+#include "testing/valve_bench.h"
 #include "signal_access.h"
 
 namespace tarvik::chart {

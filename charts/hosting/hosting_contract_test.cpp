@@ -3,10 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "../testing/valve_bench.h"
+#include "testing/valve_bench.h"
 #include "block_library.h"
 #include "chart_error.h"
-#include "../valve/valve_charts.h"
+#include "valve/valve_charts.h"
 
 namespace tarvik::chart {
 namespace {

@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "../testing/valve_bench.h"
+#include "testing/valve_bench.h"
 
 namespace tarvik::chart {
 namespace {

@@ -9,10 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../../tools/sim/loaded_library.h"
-#include "../../tools/sim/sim_block.h"
-#include "../hosting/block_library.h"
-#include "../hosting/chart_block.h"
+#include "simulator/loaded_library.h"
+#include "simulator/sim_block.h"
+#include "hosting/block_library.h"
+#include "hosting/chart_block.h"
 #include "leak_chart.h"
 #include "leak_numbering.h"
 

@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "../hosting/descriptor_codec.h"
+#include "hosting/descriptor_codec.h"
 #include "leak_bench.h"
 #include "leak_chart.h"
 

@@ -15,9 +15,9 @@
 #include <new>
 #include <string>
 
-#include "../hosting/chart_block.h"
-#include "../hosting/chart_runtime.h"
-#include "../hosting/integer_conversion.h"
+#include "hosting/chart_block.h"
+#include "hosting/chart_runtime.h"
+#include "hosting/integer_conversion.h"
 #include "leak_chart.h"
 #include "leak_numbering.h"
 

@@ -2,8 +2,8 @@
 // library (ports, parameters, saved state, test points, observer picture) and its checksum.
 #pragma once
 
-#include "../hosting/block_library.h"
-#include "../hosting/chart_definition.h"
+#include "hosting/block_library.h"
+#include "hosting/chart_definition.h"
 
 namespace tarvik::leak {
 

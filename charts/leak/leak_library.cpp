@@ -1,5 +1,5 @@
 // The entry of the leak-detection block library tarvik_complet_IHM_sfun: one chart, chart 1.
-#include "../hosting/block_export.h"
+#include "hosting/block_export.h"
 #include "leak_chart.h"
 #include "leak_numbering.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "../hosting/observer.h"
+#include "hosting/observer.h"
 
 namespace tarvik::testing {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/sim/coverage_observer.h"
-#include "../../tools/sim/loaded_library.h"
-#include "../../tools/sim/sim_block.h"
+#include "simulator/coverage_observer.h"
+#include "simulator/loaded_library.h"
+#include "simulator/sim_block.h"
 
 namespace tarvik::testing {
 

@@ -8,7 +8,7 @@
 // exactly on an end keeps that end. A jump from one end to the other goes through Intermediaire.
 #include <new>
 
-#include "../hosting/chart_block.h"
+#include "hosting/chart_block.h"
 #include "valve_charts.h"
 
 namespace tarvik::valve {

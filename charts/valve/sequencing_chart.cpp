@@ -10,7 +10,7 @@
 // is taken per step.
 #include <new>
 
-#include "../hosting/chart_block.h"
+#include "hosting/chart_block.h"
 #include "valve_charts.h"
 
 namespace tarvik::valve {

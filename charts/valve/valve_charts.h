@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "../hosting/block_library.h"
-#include "../hosting/chart_definition.h"
+#include "hosting/block_library.h"
+#include "hosting/chart_definition.h"
 
 namespace tarvik::valve {
 

@@ -1,6 +1,6 @@
 // The entry of a valve block library. This one source is built once per model name
 // (TARVIK_VALVE_MODEL); everything the model name changes is derived from it at load.
-#include "../hosting/block_export.h"
+#include "hosting/block_export.h"
 #include "valve_charts.h"
 
 #ifndef TARVIK_VALVE_MODEL

@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../../charts/hosting/array.h"
+#include "hosting/array.h"
 
 namespace tarvik::sim {
 

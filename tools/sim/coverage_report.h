@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "coverage_observer.h"
+#include "simulator/coverage_observer.h"
 
 namespace tarvik::sim {
 

@@ -5,18 +5,20 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
 #include "array_json.h"
-#include "csv_input.h"
-#include "loaded_library.h"
+#include "coverage_report.h"
+#include "csv_recorder.h"
+#include "number_text.h"
 #include "output_paths.h"
+#include "plot_summary.h"
 #include "run_bounds.h"
 #include "simulation.h"
+#include "simulator/loaded_library.h"
 #include "svg_plot.h"
 #include "usage_error.h"
 
@@ -109,22 +111,18 @@ std::vector<NamedPath> outputsOf(const CommandLine& line) {
   return outputs;
 }
 
-// The plot is drawn from the very CSV text the run writes, so the rows are kept for it.
-void runWithPlot(Simulation& simulation, const CommandLine& line, std::ostream& csv, std::ostream& report) {
-  std::ostringstream rows;
-  std::ostringstream coverage;
-  try {
-    simulation.run(rows, coverage);
-  } catch (const LibraryError&) {
-    csv << rows.str() << std::flush;  // the steps run before the error are kept
-    throw;
-  }
-  csv << rows.str() << std::flush;
-  report << coverage.str() << std::flush;
-  std::istringstream text(rows.str());
-  const InputTable table = readInputTable(text, "the run");
+// The rows go to the CSV as they are stepped; the plot keeps its bounded summary and is drawn once
+// the run has ended.
+void runToOutputs(Simulation& simulation, const CommandLine& line, std::ostream& csv, std::ostream& report) {
+  CsvRecorder rows(csv);
+  PlotSummary plot;
+  std::vector<RunRecorder*> recorders{&rows};
+  if (line.plot) recorders.push_back(&plot);
+  simulation.run(recorders);
+  if (line.options.coverage) writeCoverageReport(simulation.records(), report);
+  if (!line.plot) return;
   std::ofstream picture(*line.plot);
-  writeSvgPlot(table, fmt::format("{} chart {}", line.options.model, line.chart), picture);
+  writeSvgPlot(plot, fmt::format("{} chart {}", line.options.model, line.chart), picture);
   picture.close();
   if (!picture) throw UsageError(fmt::format("--plot {}: the picture could not be written", *line.plot));
 }
@@ -160,8 +158,7 @@ int run(CommandLine& line, const std::string& program, std::ostream& out, std::o
     if (!file) throw UsageError(fmt::format("--out {}: cannot write the output", *line.output));
   }
   std::ostream& csv = line.output ? static_cast<std::ostream&>(file) : out;
-  if (line.plot) runWithPlot(simulation, line, csv, out);
-  else simulation.run(csv, out);
+  runToOutputs(simulation, line, csv, out);
   if (line.output) {
     file.close();
     if (!file) throw UsageError(fmt::format("--out {}: the output could not be written", *line.output));

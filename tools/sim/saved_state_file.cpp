@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "csv_input.h"
+#include "number_text.h"
 #include "run_bounds.h"
 #include "usage_error.h"
 

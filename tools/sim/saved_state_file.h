@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../../charts/hosting/array.h"
+#include "hosting/array.h"
 
 namespace tarvik::sim {
 

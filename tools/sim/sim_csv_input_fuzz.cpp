@@ -1,9 +1,10 @@
-// Fuzz target of the driver's input CSV. The bytes are the file. Read on its own, it gives a table
-// whose every row has one number per column under a header of distinct, non-empty names, or a
-// refusal that names the file and a line of it. Run through the command line (the leak chart when
-// the first column is `debit...`, else the valve sequencing chart), it is refused with status 2
-// naming the file before any output exists, or it runs one row per step, and a rerun writes the
-// same bytes; the input is never changed.
+// Fuzz target of the driver's input CSV. The bytes are the file. Read on its own, row by row, it
+// gives a header of distinct, non-empty names and rows of one number per column at increasing
+// lines, until its end or a refusal that names the file and a line of it. Run through the command
+// line (the leak chart when the first column is `debit...`, else the valve sequencing chart), it is
+// refused with status 2 naming the file, or it runs one row per step and a rerun writes the same
+// bytes; the input is never changed. A row refused when the run reaches it loses nothing: the
+// output holds exactly what the run of the rows before it writes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +12,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "csv_input.h"
 #include "fuzz_check.h"
+#include "input_reader.h"
 #include "sim_fuzz_support.h"
 #include "usage_error.h"
 
@@ -26,20 +27,34 @@ std::size_t lineCount(std::string_view bytes) {
   return lines + (bytes.empty() || bytes.back() == '\n' ? 0 : 1);
 }
 
-void checkTable(std::string_view bytes) {
+// The file's first `lines` lines.
+std::string firstLines(std::string_view bytes, std::size_t lines) {
+  std::size_t end = 0;
+  for (std::size_t line = 0; line < lines && end < bytes.size(); ++line) {
+    const std::size_t newline = bytes.find('\n', end);
+    end = newline == std::string_view::npos ? bytes.size() : newline + 1;
+  }
+  return std::string(bytes.substr(0, end));
+}
+
+// Reads the whole file; the number of rows read before the end or a refusal.
+std::int64_t checkRows(std::string_view bytes) {
   std::istringstream in{std::string(bytes)};
+  std::int64_t rows = 0;
   try {
-    const InputTable table = readInputTable(in, "in.csv");
-    TARVIK_FUZZ_REQUIRE(!table.columns.empty(), "a table without columns");
+    InputReader reader(in, "in.csv");
+    TARVIK_FUZZ_REQUIRE(!reader.columns().empty(), "a header without columns");
     std::unordered_set<std::string> names;
-    for (const auto& name : table.columns) {
+    for (const auto& name : reader.columns()) {
       TARVIK_FUZZ_REQUIRE(!name.empty() && names.insert(name).second, "column '{}' empty or repeated", name);
     }
-    TARVIK_FUZZ_REQUIRE(table.rows.size() == table.lines.size(), "{} rows, {} line numbers", table.rows.size(), table.lines.size());
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
-      TARVIK_FUZZ_REQUIRE(table.rows[r].size() == table.columns.size(), "row {} has {} cells", r + 1, table.rows[r].size());
-      TARVIK_FUZZ_REQUIRE(table.lines[r] >= 2 && table.lines[r] <= lineCount(bytes) && (r == 0 || table.lines[r] > table.lines[r - 1]),
-                          "row {} at line {}", r + 1, table.lines[r]);
+    std::size_t previous = 1;
+    while (reader.next()) {
+      ++rows;
+      TARVIK_FUZZ_REQUIRE(reader.row().size() == reader.columns().size(), "row {} has {} cells", rows, reader.row().size());
+      TARVIK_FUZZ_REQUIRE(reader.line() > previous && reader.line() <= lineCount(bytes), "row {} at line {}", rows, reader.line());
+      TARVIK_FUZZ_REQUIRE(reader.rowsRead() == rows, "{} rows read, {} counted", reader.rowsRead(), rows);
+      previous = reader.line();
     }
   } catch (const UsageError& e) {
     const std::string message = e.what();
@@ -49,29 +64,51 @@ void checkTable(std::string_view bytes) {
       TARVIK_FUZZ_REQUIRE(line >= 1 && line <= lineCount(bytes), "line {} of a file of {} lines: {}", line, lineCount(bytes), message);
     }
   }
+  return rows;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  checkTable(bytes);
+  const std::int64_t rows = checkRows(bytes);
 
   static const fuzzing::ScratchFolder folder;
   folder.clear();
   folder.write("in.csv", bytes);
   const std::string model = bytes.starts_with("debit") ? "tarvik_complet_IHM" : "tarvik_RearmementDeclenchement2";
-  const auto run = fuzzing::runAndCheck(folder, {.args = {fuzzing::blockLibrary(model), "--in", folder.file("in.csv").string(),
-                                                          "--states", "--out", folder.file("out.csv").string()},
+  const auto args = [&](const std::string& input, const std::string& output) {
+    return std::vector<std::string>{fuzzing::blockLibrary(model), "--in", folder.file(input).string(), "--states", "--out",
+                                    folder.file(output).string()};
+  };
+  const auto run = fuzzing::runAndCheck(folder, {.args = args("in.csv", "out.csv"),
                                                  .inputs = {"in.csv"},
-                                                 .outputs = {"out.csv"},
+                                                 .outputs = {},
                                                  .refusalNames = folder.file("in.csv").string()});
   TARVIK_FUZZ_REQUIRE(run.status != 1, "the library refused a run from an input file:\n{}", run.err);
   if (run.status == 0) {
-    std::istringstream in{std::string(bytes)};
-    const std::size_t rows = readInputTable(in, "in.csv").rows.size();
     const std::string& out = run.files.at("out.csv");
-    TARVIK_FUZZ_REQUIRE(lineCount(out) == rows + 1, "{} rows in, {} lines out", rows, lineCount(out));
+    TARVIK_FUZZ_REQUIRE(lineCount(out) == static_cast<std::size_t>(rows) + 1, "{} rows in, {} lines out", rows, lineCount(out));
+    return 0;
   }
+  const auto out = run.files.find("out.csv");
+  if (out == run.files.end()) return 0;  // refused before the first step
+  // Refused at a row the run reached: at least one step ran, and the output is the run of the
+  // lines before that row.
+  TARVIK_FUZZ_REQUIRE(lineCount(out->second) >= 2, "a run refused before its first step wrote its output:\n{}", run.err);
+  std::size_t line = 0;
+  const std::string named = folder.file("in.csv").string() + ":%zu:";
+  const std::size_t message = run.err.rfind("tarvik-sim: ");
+  TARVIK_FUZZ_REQUIRE(message != std::string::npos &&
+                          std::sscanf(run.err.c_str() + message, ("tarvik-sim: " + named).c_str(), &line) == 1 && line >= 2,
+                      "a refusal after the first step that names no line of the input:\n{}", run.err);
+  folder.write("before.csv", firstLines(bytes, line - 1));
+  const auto before = fuzzing::runAndCheck(folder, {.args = args("before.csv", "before.out.csv"),
+                                                       .inputs = {"before.csv"},
+                                                       .outputs = {"before.out.csv"},
+                                                       .refusalNames = "before.csv"});
+  TARVIK_FUZZ_REQUIRE(before.status == 0, "the rows before line {} do not run alone:\n{}", line, before.err);
+  TARVIK_FUZZ_REQUIRE(before.files.at("before.out.csv") == out->second,
+                      "the output of a run refused at line {} is not the run of the rows before it", line);
   return 0;
 }

@@ -86,7 +86,9 @@ CommandRun runAndCheck(const ScratchFolder& folder, const RunPromise& promise) {
                         "the input {} was changed by{}", input, line);
   }
   if (run.status == kBadUsage) {
-    TARVIK_FUZZ_REQUIRE(run.err.starts_with("tarvik-sim: ") || run.err.find("Run with --help") != std::string::npos,
+    // Echo lines of the steps run before a refused row come first.
+    TARVIK_FUZZ_REQUIRE(run.err.starts_with("tarvik-sim: ") || run.err.find("\ntarvik-sim: ") != std::string::npos ||
+                            run.err.find("Run with --help") != std::string::npos,
                         "a refusal without the program's message:{}\n{}", line, run.err);
     TARVIK_FUZZ_REQUIRE(run.err.find(promise.refusalNames) != std::string::npos,
                         "the refusal does not name '{}':{}\n{}", promise.refusalNames, line, run.err);

@@ -16,7 +16,7 @@
 #include "array_json.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "loaded_library.h"
+#include "simulator/loaded_library.h"
 #include "sim_fuzz_support.h"
 
 using namespace tarvik::sim;

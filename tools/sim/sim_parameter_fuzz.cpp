@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "fuzz_check.h"
-#include "simulation.h"
+#include "parameter_value.h"
 #include "sim_fuzz_support.h"
 #include "usage_error.h"
 

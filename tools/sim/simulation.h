@@ -1,5 +1,6 @@
-// One run of the driver: chart blocks of one library as one diagram, stepped from an input table,
-// with wires between them, saved and restored states, state columns and a coverage report.
+// One run of the driver: the chart blocks of one library as one diagram, stepped from an input
+// file, with wires between them, a saved and a restored state, and recorders watching each step
+// (CSV rows, the plot's summary) and the coverage counted by the observer.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +8,16 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "coverage_observer.h"
-#include "csv_input.h"
-#include "loaded_library.h"
+#include "diagram.h"
+#include "input_binding.h"
+#include "input_reader.h"
+#include "run_recorder.h"
+#include "simulator/coverage_observer.h"
+#include "simulator/loaded_library.h"
 
 namespace tarvik::sim {
 
@@ -34,32 +39,48 @@ struct RunOptions {
   std::vector<std::string> wires;    // SRC=DST
 };
 
-// A run made ready: the constructor reads every input file, builds and initialises the blocks,
-// applies parameters, wires and the restored state, and checks that the steps to run and the step
-// to save fit together. It writes nothing, so that a caller can open its outputs only once every
-// input has been read. Throws UsageError for bad usage or input, LibraryError when the library
-// ends a call with an error.
+// A run made ready: the constructor reads the restored state, opens the input file and reads its
+// header, builds and initialises the blocks, applies parameters, wires and the restored state,
+// reads the rows up to the first step's, and checks that the steps to run and the step to save fit
+// together (counting the input's rows first when that needs their number). It writes nothing, so
+// that a caller opens its outputs only once the inputs have been checked that far. The rows after
+// are read as the run reaches them. Throws UsageError for bad usage or input, LibraryError when
+// the library ends a call with an error.
 class Simulation {
 public:
+  // `observer` must be attached to the library's host; it is detached once the blocks are ready
+  // when the options ask for neither state columns nor coverage.
   Simulation(LoadedLibrary& library, CoverageObserver& observer, const RunOptions& options);
   ~Simulation();
   Simulation(const Simulation&) = delete;
   Simulation& operator=(const Simulation&) = delete;
 
-  // Streams the header and one row per step to `csv`, writes the saved state at its step and,
-  // at the end, the coverage report to `report`.
+  // "step", the outputs and, with options.states, the state columns.
+  const std::vector<std::string>& columns() const { return columns_; }
+
+  // Runs every step (once per Simulation), handing each row to every recorder as it is stepped,
+  // and writes the saved state at its step. Nothing is kept per step. On an error (a bad row of the input when it is
+  // reached, the library's), the recorders are flushed with the rows of the steps run.
+  void run(std::span<RunRecorder* const> recorders);
+  // The run as CSV to `csv` and, with options.coverage, the coverage report to `report` at the end.
   void run(std::ostream& csv, std::ostream& report);
 
+  // Each block's states, transitions and guard outcomes as counted so far.
+  std::vector<const ChartRecord*> records() const { return diagram_->records(); }
+
 private:
-  class Diagram;
+  // Whether step `step`'s row is in reader_->row() (the last row held past the end); false when
+  // the input has ended and no step count was given.
+  bool rowFor(std::int64_t step);
+
   RunOptions options_;
   std::unique_ptr<Diagram> diagram_;
-  std::optional<InputTable> table_;
-  std::int64_t first_ = 1;  // the steps this run covers (none when last_ < first_)
-  std::int64_t last_ = 0;
+  std::unique_ptr<InputReader> reader_;
+  bool inputEnded_ = false;
+  std::optional<InputBinding> binding_;
+  std::vector<std::string> columns_;
+  std::int64_t first_ = 1;  // the first step this run covers
+  std::optional<std::int64_t> last_;  // its last step, when known before the run
 };
-
-// A dialog parameter value: a number, or a matrix written "[1 2; 3 4]".
-chart::Array::Ptr parseParameterValue(const std::string& text);
 
 }  // namespace tarvik::sim

@@ -58,17 +58,20 @@ struct Frame {
     const double span = lastStep - firstStep + 1;
     return plotLeft + (step - firstStep) / span * (plotRight - plotLeft);
   }
+
+  // The steps a bin covers, from its first to the one after its last, within the run.
+  std::pair<double, double> binSteps(const StripSummary& strip, std::size_t bin) const {
+    const auto from = strip.origin() + static_cast<std::int64_t>(bin) * strip.width();
+    const auto to = std::min(from + strip.width(), static_cast<std::int64_t>(lastStep) + 1);
+    return {static_cast<double>(from), static_cast<double>(to)};
+  }
 };
 
-void drawOutput(const InputTable& table, std::size_t column, const Frame& frame, double top, std::ostream& out) {
-  double low = INFINITY, high = -INFINITY;
-  for (const auto& row : table.rows) {
-    if (std::isfinite(row[column])) {
-      low = std::min(low, row[column]);
-      high = std::max(high, row[column]);
-    }
-  }
-  const bool anyFinite = low <= high;
+// A step line, broken where the value is not a number. Exact runs give a point where the value
+// changes; a bin gives its first, lowest, highest and last values at its left edge and its last
+// at its right, so that a bin's whole range is drawn however narrow the bin.
+void drawOutput(const StripSummary& strip, const Frame& frame, double top, std::ostream& out) {
+  const double low = strip.low(), high = strip.high();
   const double bottom = top + kOutputHeight;
   auto y = [&](double value) {
     if (high == low) return top + kOutputHeight / 2;
@@ -76,67 +79,96 @@ void drawOutput(const InputTable& table, std::size_t column, const Frame& frame,
   };
   fmt::print(out, "  <rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"#f4f4f4\"/>\n", at(frame.plotLeft),
              at(top), at(frame.plotRight - frame.plotLeft), at(kOutputHeight));
-  if (anyFinite) {
+  if (strip.anyFinite()) {
     fmt::print(out, "  <text class=\"high\" x=\"{}\" y=\"{}\">{}</text>\n", at(frame.plotRight + 4), at(top + 9),
                fmt::format("{}", high));
     fmt::print(out, "  <text class=\"low\" x=\"{}\" y=\"{}\">{}</text>\n", at(frame.plotRight + 4), at(bottom),
                fmt::format("{}", low));
   }
-  // A step line, broken where the value is not a number; a point only where the value changes.
   std::string points;
+  auto point = [&](double step, double value) { points += fmt::format("{},{} ", at(frame.x(step)), at(y(value))); };
   auto flush = [&] {
     if (!points.empty() && points.back() == ' ') points.pop_back();
     if (!points.empty()) fmt::print(out, "  <polyline fill=\"none\" stroke=\"#1f5fa8\" points=\"{}\"/>\n", points);
     points.clear();
   };
-  for (std::size_t i = 0; i < table.rows.size(); ++i) {
-    const double value = table.rows[i][column];
-    if (!std::isfinite(value)) {
-      flush();
-      continue;
+  if (!strip.binned()) {
+    for (const auto& run : strip.runs()) {
+      if (!std::isfinite(run.value)) {
+        flush();
+        continue;
+      }
+      point(static_cast<double>(run.from), run.value);
+      point(static_cast<double>(run.to + 1), run.value);
     }
-    const double step = table.rows[i][0];
-    const bool changed = points.empty() || table.rows[i - 1][column] != value;
-    const double nextStep = i + 1 < table.rows.size() ? table.rows[i + 1][0] : step + 1;
-    if (changed) points += fmt::format("{},{} ", at(frame.x(step)), at(y(value)));
-    const bool lastOfRun = i + 1 == table.rows.size() || table.rows[i + 1][column] != value;
-    if (lastOfRun) points += fmt::format("{},{} ", at(frame.x(nextStep)), at(y(value)));
+  } else {
+    const auto& bins = strip.bins();
+    std::string lastPoint;
+    auto breakLine = [&] {
+      flush();
+      lastPoint.clear();
+    };
+    for (std::size_t i = 0; i < bins.size(); ++i) {
+      const auto& bin = bins[i];
+      if (bin.notFinite) breakLine();
+      if (!bin.finite) continue;
+      const auto [from, to] = frame.binSteps(strip, i);
+      // A point where the line already is adds nothing: the previous bin often ends where this
+      // one starts.
+      for (const auto& [step, value] : {std::pair{from, bin.first}, {from, bin.low}, {from, bin.high}, {from, bin.last}, {to, bin.last}}) {
+        std::string here = fmt::format("{},{} ", at(frame.x(step)), at(y(value)));
+        if (here != lastPoint) points += here;
+        lastPoint = std::move(here);
+      }
+      if (bin.notFinite) breakLine();
+    }
   }
   flush();
 }
 
-void drawState(const InputTable& table, std::size_t column, const Frame& frame, double top, std::ostream& out) {
+// Bars where the state is active: over each exact run of 1, or over consecutive bins where it was
+// active at some step.
+void drawState(const StripSummary& strip, const Frame& frame, double top, std::ostream& out) {
   fmt::print(out, "  <rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"#f4f4f4\"/>\n", at(frame.plotLeft),
              at(top), at(frame.plotRight - frame.plotLeft), at(kStateHeight));
-  for (std::size_t i = 0; i < table.rows.size();) {
-    if (table.rows[i][column] != 1.0) {
+  // In a run longer than a strip keeps exactly, a step is far narrower than a unit: a bar is drawn
+  // at least a unit wide, so that a state active for a single step still shows.
+  const double narrowest = frame.lastStep - frame.firstStep + 1 > PlotSummary::kExactSteps ? 1.0 : 0.0;
+  auto bar = [&](double fromStep, double toStep) {
+    const double from = frame.x(fromStep), to = frame.x(toStep);
+    fmt::print(out, "  <rect class=\"active\" x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"#2e8b57\"/>\n", at(from),
+               at(top + 2), at(std::max(to - from, narrowest)), at(kStateHeight - 4));
+  };
+  if (!strip.binned()) {
+    for (const auto& run : strip.runs()) {
+      if (run.value == 1.0) bar(static_cast<double>(run.from), static_cast<double>(run.to + 1));
+    }
+    return;
+  }
+  const auto& bins = strip.bins();
+  for (std::size_t i = 0; i < bins.size();) {
+    if (!(bins[i].finite && bins[i].high == 1.0)) {
       ++i;
       continue;
     }
     std::size_t end = i;
-    while (end + 1 < table.rows.size() && table.rows[end + 1][column] == 1.0) ++end;
-    const double from = frame.x(table.rows[i][0]);
-    const double to = end + 1 < table.rows.size() ? frame.x(table.rows[end + 1][0]) : frame.x(table.rows[end][0] + 1);
-    fmt::print(out, "  <rect class=\"active\" x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"#2e8b57\"/>\n", at(from),
-               at(top + 2), at(to - from), at(kStateHeight - 4));
+    while (end + 1 < bins.size() && bins[end + 1].finite && bins[end + 1].high == 1.0) ++end;
+    bar(frame.binSteps(strip, i).first, frame.binSteps(strip, end).second);
     i = end + 1;
   }
 }
 
 }  // namespace
 
-void writeSvgPlot(const InputTable& table, const std::string& title, std::ostream& out) {
-  if (table.columns.empty() || table.columns[0] != "step") {
-    throw UsageError(fmt::format("{}: a run to plot starts with a 'step' column", table.source));
-  }
+void writeSvgPlot(const PlotSummary& run, const std::string& title, std::ostream& out) {
   // A run of no steps is drawn with its strips empty and the axis saying so.
-  const bool noSteps = table.rows.empty();
-  const Frame frame = noSteps ? Frame{0, 0} : Frame{table.rows.front()[0], table.rows.back()[0]};
+  const bool noSteps = run.empty();
+  const Frame frame = noSteps ? Frame{0, 0}
+                              : Frame{static_cast<double>(run.firstStep()), static_cast<double>(run.lastStep())};
+  const auto& columns = run.columns();
 
   double height = kTop;
-  for (std::size_t c = 1; c < table.columns.size(); ++c) {
-    height += (isStateColumn(table.columns[c]) ? kStateHeight : kOutputHeight) + kGap;
-  }
+  for (const auto& column : columns) height += (isStateColumn(column) ? kStateHeight : kOutputHeight) + kGap;
   const double axis = height;
   height += kAxisHeight;
 
@@ -148,14 +180,13 @@ void writeSvgPlot(const InputTable& table, const std::string& title, std::ostrea
   fmt::print(out, "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n");
   fmt::print(out, "<text x=\"10\" y=\"18\" font-size=\"13\">{}</text>\n", escaped(title));
   double top = kTop;
-  for (std::size_t c = 1; c < table.columns.size(); ++c) {
-    const bool state = isStateColumn(table.columns[c]);
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const bool state = isStateColumn(columns[c]);
     const double stripHeight = state ? kStateHeight : kOutputHeight;
-    fmt::print(out, "<g class=\"{}\" data-column=\"{}\">\n", state ? "state" : "output", escaped(table.columns[c]));
-    fmt::print(out, "  <text x=\"10\" y=\"{}\">{}</text>\n", at(top + stripHeight / 2 + 4),
-               escaped(shownName(table.columns[c])));
-    if (state) drawState(table, c, frame, top, out);
-    else drawOutput(table, c, frame, top, out);
+    fmt::print(out, "<g class=\"{}\" data-column=\"{}\">\n", state ? "state" : "output", escaped(columns[c]));
+    fmt::print(out, "  <text x=\"10\" y=\"{}\">{}</text>\n", at(top + stripHeight / 2 + 4), escaped(shownName(columns[c])));
+    if (state) drawState(run.strip(c), frame, top, out);
+    else drawOutput(run.strip(c), frame, top, out);
     fmt::print(out, "</g>\n");
     top += stripHeight + kGap;
   }

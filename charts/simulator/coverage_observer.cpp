@@ -1,6 +1,7 @@
 // The driver's chart observer.
-#include "coverage_observer.h"
+#include "simulator/coverage_observer.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -55,6 +56,7 @@ void CoverageObserver::resetActiveStates(const chart::ObserverTicket& ticket) {
   ChartRecord& chart = record(ticket);
   chart.chartActive = false;
   chart.active.assign(chart.active.size(), false);
+  chart.configurationChanged = true;
 }
 
 void CoverageObserver::notify(const chart::ObserverTicket& ticket, Notification what, ObjectKind kind, int number,
@@ -68,8 +70,12 @@ void CoverageObserver::notify(const chart::ObserverTicket& ticket, Notification 
     case Notification::StateActive:
       chart.active.at(n) = true;
       ++chart.entered.at(n);
+      chart.configurationChanged = true;
       break;
-    case Notification::StateInactive: chart.active.at(n) = false; break;
+    case Notification::StateInactive:
+      chart.active.at(n) = false;
+      chart.configurationChanged = true;
+      break;
     case Notification::TransitionTaken: ++chart.taken.at(n); break;
     default: break;
   }
@@ -82,21 +88,31 @@ bool CoverageObserver::guard(const chart::ObserverTicket& ticket, int transition
 }
 
 void CoverageObserver::checkConfiguration(const chart::ObserverTicket& ticket) {
-  const ChartRecord& chart = record(ticket);
+  ChartRecord& chart = record(ticket);
+  // A configuration is told once: one that has not changed since the last look has nothing new.
+  if (!chart.configurationChanged) return;
+  chart.configurationChanged = false;
   const auto& states = chart.description.states;
-  std::map<int, int> activeChildren;  // parent (-1 the chart) -> active children
+  // Active children per parent, the chart's last; kept in the record so that a step allocates nothing.
+  auto& children = chart.activeChildren;
+  children.assign(states.size() + 1, 0);
+  auto parentSlot = [&](int parent) { return parent < 0 ? states.size() : static_cast<std::size_t>(parent); };
   for (const auto& state : states) {
     if (!chart.active[static_cast<std::size_t>(state.number)]) continue;
-    if (!state.parallel) ++activeChildren[state.parent];
+    if (!state.parallel) ++children[parentSlot(state.parent)];
     if (state.parent >= 0 && !chart.active[static_cast<std::size_t>(state.parent)]) {
-      inconsistencies_.push_back(fmt::format("{} active without its parent", state.path));
+      inconsistent(fmt::format("{} active without its parent", state.path));
     }
   }
-  for (const auto& [parent, count] : activeChildren) {
-    if (count > 1) {
-      inconsistencies_.push_back(fmt::format("{} active children under {}", count,
-                                             parent < 0 ? std::string("the chart") : states[static_cast<std::size_t>(parent)].path));
-    }
+  if (children[states.size()] > 1) inconsistent(fmt::format("{} active children under the chart", children[states.size()]));
+  for (std::size_t parent = 0; parent < states.size(); ++parent) {
+    if (children[parent] > 1) inconsistent(fmt::format("{} active children under {}", children[parent], states[parent].path));
+  }
+}
+
+void CoverageObserver::inconsistent(std::string what) {
+  if (std::find(inconsistencies_.begin(), inconsistencies_.end(), what) == inconsistencies_.end()) {
+    inconsistencies_.push_back(std::move(what));
   }
 }
 
@@ -112,6 +128,7 @@ void CoverageObserver::redraw(const chart::ObserverTicket& ticket, bool chartAct
   ChartRecord& chart = record(ticket);
   chart.chartActive = chartActive;
   chart.active = activeStates;
+  chart.configurationChanged = true;
 }
 
 }  // namespace tarvik::sim

@@ -1,5 +1,5 @@
 // The simulator stand-in's answers to a library's host calls.
-#include "sim_host.h"
+#include "simulator/sim_host.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "../../charts/hosting/descriptor_codec.h"
+#include "hosting/descriptor_codec.h"
 
 namespace tarvik::sim {
 
@@ -159,11 +159,12 @@ void SimHost::error(std::string_view text) {
 }
 
 void SimHost::warning(std::string_view text) {
-  warnings_.emplace_back(text);
-  if (warningStream_) {
-    *warningStream_ << "Warning: " << text << '\n';
-    warningStream_->flush();
+  if (!warningStream_) {
+    warnings_.emplace_back(text);
+    return;
   }
+  *warningStream_ << "Warning: " << text << '\n';
+  warningStream_->flush();
 }
 
 void SimHost::print(std::string_view text) {

@@ -1,12 +1,12 @@
 // Building a chart block from its chart's port description.
-#include "sim_block.h"
+#include "simulator/sim_block.h"
 
 #include <cmath>
 #include <stdexcept>
 
 #include <fmt/format.h>
 
-#include "../../charts/hosting/signal_access.h"
+#include "hosting/signal_access.h"
 
 namespace tarvik::sim {
 

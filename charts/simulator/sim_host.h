@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../../charts/hosting/host_services.h"
-#include "../../charts/hosting/observer.h"
+#include "hosting/host_services.h"
+#include "hosting/observer.h"
 
 namespace tarvik::sim {
 
@@ -24,7 +24,8 @@ public:
   // From now on a call to `function` fails, with `text` as the last error (empty: no text).
   void refuse(std::string function, std::string text);
   void stopRefusing() { refusals_.clear(); }
-  // Warnings are always kept; with a stream they are also shown as they come, "Warning: " first.
+  // Warnings are kept for warnings(); with a stream they are shown as they come instead,
+  // "Warning: " first, and not kept, since a long run may warn at every step.
   void showWarningsOn(std::ostream* stream) { warningStream_ = stream; }
 
   // The error the last library call ended with, if any; clears it.

@@ -1,5 +1,5 @@
 // Loading a block library and calling its mexFunction.
-#include "loaded_library.h"
+#include "simulator/loaded_library.h"
 
 #include <dlfcn.h>
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../../charts/hosting/array.h"
-#include "../../charts/hosting/block.h"
-#include "sim_host.h"
+#include "hosting/array.h"
+#include "hosting/block.h"
+#include "simulator/sim_host.h"
 
 namespace tarvik::sim {
 

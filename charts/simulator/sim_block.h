@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../../charts/hosting/block.h"
-#include "loaded_library.h"
+#include "hosting/block.h"
+#include "simulator/loaded_library.h"
 
 namespace tarvik::sim {
 

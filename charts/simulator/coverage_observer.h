@@ -2,11 +2,11 @@
 // and counts states entered, transitions taken and guard outcomes (for the coverage report).
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "../../charts/hosting/observer.h"
+#include "hosting/observer.h"
 
 namespace tarvik::sim {
 
@@ -15,10 +15,13 @@ struct ChartRecord {
   const chart::Block* block = nullptr;
   bool chartActive = false;
   std::vector<bool> active;            // by state number
-  std::vector<int> entered;            // by state number
-  std::vector<int> taken;              // by transition number
-  std::vector<int> guardTrue;          // by transition number
-  std::vector<int> guardFalse;         // by transition number
+  // Counts wide enough for the longest run the driver takes (10^12 steps).
+  std::vector<std::int64_t> entered;     // by state number
+  std::vector<std::int64_t> taken;       // by transition number
+  std::vector<std::int64_t> guardTrue;   // by transition number
+  std::vector<std::int64_t> guardFalse;  // by transition number
+  std::vector<int> activeChildren;     // checkConfiguration's own, by parent state (last: the chart)
+  bool configurationChanged = true;    // since checkConfiguration last looked
 };
 
 class CoverageObserver final : public chart::ChartObserver {
@@ -43,11 +46,13 @@ public:
   void redraw(const chart::ObserverTicket& ticket, bool chartActive, const std::vector<bool>& activeStates) override;
   bool debugCommand(int, chart::Array::Ptr*, int, const chart::Array* const*) override { return false; }
 
-  // Configurations that broke the chart's own rule (two active siblings, a child without its parent).
+  // Configurations that broke the chart's own rule (two active siblings, a child without its
+  // parent), each told once however many steps it lasts.
   const std::vector<std::string>& inconsistencies() const { return inconsistencies_; }
 
 private:
   ChartRecord& record(const chart::ObserverTicket& ticket);
+  void inconsistent(std::string what);
 
   std::vector<std::string> machines_;
   std::vector<std::string> machinesEnded_;

@@ -1,0 +1,48 @@
+// Writing the run as CSV.
+#include "csv_recorder.h"
+
+#include "number_text.h"
+
+namespace tarvik::sim {
+
+namespace {
+
+// Large enough that the stream is called once per some thousand rows.
+constexpr std::size_t kBufferSize = 1 << 16;
+
+}  // namespace
+
+CsvRecorder::CsvRecorder(std::ostream& out) : out_(out) { buffer_.reserve(kBufferSize + 4096); }
+
+void CsvRecorder::begin(std::span<const std::string> columns) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) buffer_ += ',';
+    buffer_ += columns[i];
+  }
+  buffer_ += '\n';
+  writeIfFull();
+}
+
+void CsvRecorder::row(std::int64_t step, std::span<const double> values) {
+  appendWholeNumber(buffer_, step);
+  for (double value : values) {
+    buffer_ += ',';
+    appendNumber(buffer_, value);
+  }
+  buffer_ += '\n';
+  writeIfFull();
+}
+
+void CsvRecorder::writeIfFull() {
+  if (buffer_.size() < kBufferSize) return;
+  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  buffer_.clear();
+}
+
+void CsvRecorder::flush() {
+  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  buffer_.clear();
+  out_.flush();
+}
+
+}  // namespace tarvik::sim
