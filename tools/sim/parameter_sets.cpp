@@ -21,9 +21,20 @@ bool blank(const std::string& line) {
   return std::all_of(line.begin(), line.end(), [](unsigned char c) { return std::isspace(c); });
 }
 
+// No name or value holds a control byte; refused here, none reaches a message that repeats a field.
 std::vector<CsvField> fieldsOf(const std::string& line, const std::string& where) {
   auto fields = splitCsvFields(line);
   if (!fields) throw UsageError(fmt::format("{}: a quoted field is not closed, or has text after its closing quote", where));
+  for (const CsvField& field : *fields) {
+    const auto control = std::find_if(field.text.begin(), field.text.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return byte < 0x20 || byte == 0x7F;
+    });
+    if (control != field.text.end()) {
+      throw UsageError(fmt::format("{}:{}: the control byte 0x{:02X} is in no parameter's name or value", where, field.column,
+                                   static_cast<unsigned char>(*control)));
+    }
+  }
   return std::move(*fields);
 }
 

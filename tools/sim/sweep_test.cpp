@@ -277,6 +277,8 @@ TEST_F(SweepTest, BadUsageOrInputIsRefusedBeforeTheSummaryExists) {
       {"not a number", header + "1000,100,500,50,2000\n1000,abc,500,50,2000\n", {},
        p + ":3:2: 'debitMini': 'abc' is not a number or a matrix [a b; c d]"},
       {"a value missing", header + "1000,100,,50,2000\n", {}, p + ":2:3: no value for 'volumeMaxi'"},
+      {"a control byte", std::string("debitMaxi,debit\0Mini\n1,2\n", 25), {},
+       p + ":1:2: the control byte 0x00 is in no parameter's name or value"},
       {"a short row", header + "1000,100,500,50\n", {}, p + ":2: 4 values where the header names 5 parameters"},
       {"an open quote", header + "1000,100,\"[1 2,50,2000\n", {},
        p + ":2: a quoted field is not closed, or has text after its closing quote"},
