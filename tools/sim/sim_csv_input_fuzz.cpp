@@ -20,12 +20,6 @@ using namespace tarvik::sim;
 
 namespace {
 
-std::size_t lineCount(std::string_view bytes) {
-  std::size_t lines = 0;
-  for (char c : bytes) lines += c == '\n' ? 1 : 0;
-  return lines + (bytes.empty() || bytes.back() == '\n' ? 0 : 1);
-}
-
 void checkTable(std::string_view bytes) {
   std::istringstream in{std::string(bytes)};
   try {
@@ -38,7 +32,7 @@ void checkTable(std::string_view bytes) {
     TARVIK_FUZZ_REQUIRE(table.rows.size() == table.lines.size(), "{} rows, {} line numbers", table.rows.size(), table.lines.size());
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
       TARVIK_FUZZ_REQUIRE(table.rows[r].size() == table.columns.size(), "row {} has {} cells", r + 1, table.rows[r].size());
-      TARVIK_FUZZ_REQUIRE(table.lines[r] >= 2 && table.lines[r] <= lineCount(bytes) && (r == 0 || table.lines[r] > table.lines[r - 1]),
+      TARVIK_FUZZ_REQUIRE(table.lines[r] >= 2 && table.lines[r] <= fuzzing::lineCount(bytes) && (r == 0 || table.lines[r] > table.lines[r - 1]),
                           "row {} at line {}", r + 1, table.lines[r]);
     }
   } catch (const UsageError& e) {
@@ -46,7 +40,7 @@ void checkTable(std::string_view bytes) {
     TARVIK_FUZZ_REQUIRE(message.starts_with("in.csv:"), "a refusal that does not name the file: {}", message);
     std::size_t line = 0;
     if (std::sscanf(message.c_str(), "in.csv:%zu:", &line) == 1) {
-      TARVIK_FUZZ_REQUIRE(line >= 1 && line <= lineCount(bytes), "line {} of a file of {} lines: {}", line, lineCount(bytes), message);
+      TARVIK_FUZZ_REQUIRE(line >= 1 && line <= fuzzing::lineCount(bytes), "line {} of a file of {} lines: {}", line, fuzzing::lineCount(bytes), message);
     }
   }
 }
@@ -71,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream in{std::string(bytes)};
     const std::size_t rows = readInputTable(in, "in.csv").rows.size();
     const std::string& out = run.files.at("out.csv");
-    TARVIK_FUZZ_REQUIRE(lineCount(out) == rows + 1, "{} rows in, {} lines out", rows, lineCount(out));
+    TARVIK_FUZZ_REQUIRE(fuzzing::lineCount(out) == rows + 1, "{} rows in, {} lines out", rows, fuzzing::lineCount(out));
   }
   return 0;
 }

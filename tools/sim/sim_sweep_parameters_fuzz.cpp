@@ -24,12 +24,6 @@ using namespace tarvik::sim;
 
 namespace {
 
-std::size_t lineCount(std::string_view bytes) {
-  std::size_t lines = 0;
-  for (char c : bytes) lines += c == '\n' ? 1 : 0;
-  return lines + (bytes.empty() || bytes.back() == '\n' ? 0 : 1);
-}
-
 // The sets as read, or none when the file is refused (the refusal checked here).
 std::optional<ParameterSets> checkedSets(const tarvik::sim::fuzzing::ScratchFolder& folder, std::string_view bytes) {
   const std::string path = folder.file("params.csv").string();
@@ -51,7 +45,7 @@ std::optional<ParameterSets> checkedSets(const tarvik::sim::fuzzing::ScratchFold
     TARVIK_FUZZ_REQUIRE(message.starts_with(path + ":"), "a refusal that does not name the file: {}", message);
     std::size_t line = 0;
     if (std::sscanf(message.c_str() + path.size(), ":%zu:", &line) == 1) {
-      TARVIK_FUZZ_REQUIRE(line >= 1 && line <= lineCount(bytes), "line {} of a file of {} lines: {}", line, lineCount(bytes), message);
+      TARVIK_FUZZ_REQUIRE(line >= 1 && line <= fuzzing::lineCount(bytes), "line {} of a file of {} lines: {}", line, fuzzing::lineCount(bytes), message);
     }
     return std::nullopt;
   }
