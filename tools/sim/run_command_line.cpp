@@ -20,6 +20,8 @@
 #include "simulation.h"
 #include "simulator/loaded_library.h"
 #include "svg_plot.h"
+#include "sweep.h"
+#include "sweep_options.h"
 #include "usage_error.h"
 
 namespace tarvik::sim {
@@ -93,6 +95,8 @@ struct CommandLine {
   std::optional<std::string> output;
   std::optional<std::string> plot;
   std::vector<std::string> command;
+  std::vector<std::string> inputs;
+  SweepCommandLine sweep;
   RunOptions options;
 };
 
@@ -131,6 +135,7 @@ int run(CommandLine& line, const std::string& program, std::ostream& out, std::o
   const fs::path path = resolveLibrary(line.library, program);
   RunOptions& options = line.options;
   options.model = modelOf(path);
+  if (!line.inputs.empty() && !line.sweep.parameters) options.input = line.inputs.front();
   if (!line.command.empty()) {
     LoadedLibrary library(path, err);
     library.host().showWarningsOn(&err);
@@ -141,6 +146,7 @@ int run(CommandLine& line, const std::string& program, std::ostream& out, std::o
   options.chart = chartNumber(line.chart);
   if (line.steps) options.steps = stepCount(*line.steps);
   if (line.save) options.save = saveRequest(*line.save);
+  if (line.sweep.parameters) return runSweep(sweepOptions(line.sweep, line.inputs), path, options, err);
   const auto inputs = inputsOf(path, options);
   const auto outputs = outputsOf(line);
   checkOutputs(inputs, outputs);
@@ -175,7 +181,7 @@ int runCommandLine(std::span<const std::string> args, std::ostream& out, std::os
   app.add_option("LIB", line.library, "block library path, or its model name")->required();
   app.add_option("--chart", line.chart, fmt::format("chart number (1 to {}), or 'all' for every chart as blocks of one diagram", kMostCharts));
   app.add_option("--param", options.parameters, "NAME=VALUE: a dialog parameter by its chart name (a number or [1 2])");
-  app.add_option("--in", options.input, "input CSV: a header of input names, one row per step");
+  app.add_option("--in", line.inputs, "input CSV: a header of input names, one row per step (a --sweep takes several)");
   app.add_option("--out", line.output, "output CSV (default: standard output)");
   app.add_option("--steps", line.steps,
                  fmt::format("number of steps to run, in decimal digits, 0 to {} (default: the rows of --in)", kMostSteps));
@@ -186,6 +192,7 @@ int runCommandLine(std::span<const std::string> args, std::ostream& out, std::os
   app.add_option("--wire", options.wires, "SRC=DST: feed output N.name to input M.name within the step");
   app.add_option("--plot", line.plot, "FILE.svg: draw the run's outputs (and, with --states, its states) over the steps");
   app.add_option("--command", line.command, "WORD [ARG]...: send a text command and print its answer")->expected(1, -1);
+  addSweepOptions(app, line.sweep);
 
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
@@ -198,6 +205,7 @@ int runCommandLine(std::span<const std::string> args, std::ostream& out, std::os
   }
 
   try {
+    checkSweepMode(app, line.sweep, line.inputs.size());
     return run(line, program, out, err);
   } catch (const UsageError& e) {
     err << "tarvik-sim: " << e.what() << '\n';

@@ -21,12 +21,6 @@ using namespace tarvik::sim;
 
 namespace {
 
-std::size_t lineCount(std::string_view bytes) {
-  std::size_t lines = 0;
-  for (char c : bytes) lines += c == '\n' ? 1 : 0;
-  return lines + (bytes.empty() || bytes.back() == '\n' ? 0 : 1);
-}
-
 // The file's first `lines` lines.
 std::string firstLines(std::string_view bytes, std::size_t lines) {
   std::size_t end = 0;
@@ -52,7 +46,8 @@ std::int64_t checkRows(std::string_view bytes) {
     while (reader.next()) {
       ++rows;
       TARVIK_FUZZ_REQUIRE(reader.row().size() == reader.columns().size(), "row {} has {} cells", rows, reader.row().size());
-      TARVIK_FUZZ_REQUIRE(reader.line() > previous && reader.line() <= lineCount(bytes), "row {} at line {}", rows, reader.line());
+      TARVIK_FUZZ_REQUIRE(reader.line() > previous && reader.line() <= fuzzing::lineCount(bytes), "row {} at line {}", rows,
+                          reader.line());
       TARVIK_FUZZ_REQUIRE(reader.rowsRead() == rows, "{} rows read, {} counted", reader.rowsRead(), rows);
       previous = reader.line();
     }
@@ -61,7 +56,8 @@ std::int64_t checkRows(std::string_view bytes) {
     TARVIK_FUZZ_REQUIRE(message.starts_with("in.csv:"), "a refusal that does not name the file: {}", message);
     std::size_t line = 0;
     if (std::sscanf(message.c_str(), "in.csv:%zu:", &line) == 1) {
-      TARVIK_FUZZ_REQUIRE(line >= 1 && line <= lineCount(bytes), "line {} of a file of {} lines: {}", line, lineCount(bytes), message);
+      TARVIK_FUZZ_REQUIRE(line >= 1 && line <= fuzzing::lineCount(bytes), "line {} of a file of {} lines: {}", line,
+                          fuzzing::lineCount(bytes), message);
     }
   }
   return rows;
@@ -88,14 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TARVIK_FUZZ_REQUIRE(run.status != 1, "the library refused a run from an input file:\n{}", run.err);
   if (run.status == 0) {
     const std::string& out = run.files.at("out.csv");
-    TARVIK_FUZZ_REQUIRE(lineCount(out) == static_cast<std::size_t>(rows) + 1, "{} rows in, {} lines out", rows, lineCount(out));
+    TARVIK_FUZZ_REQUIRE(fuzzing::lineCount(out) == static_cast<std::size_t>(rows) + 1, "{} rows in, {} lines out", rows,
+                        fuzzing::lineCount(out));
     return 0;
   }
   const auto out = run.files.find("out.csv");
   if (out == run.files.end()) return 0;  // refused before the first step
   // Refused at a row the run reached: at least one step ran, and the output is the run of the
   // lines before that row.
-  TARVIK_FUZZ_REQUIRE(lineCount(out->second) >= 2, "a run refused before its first step wrote its output:\n{}", run.err);
+  TARVIK_FUZZ_REQUIRE(fuzzing::lineCount(out->second) >= 2, "a run refused before its first step wrote its output:\n{}", run.err);
   std::size_t line = 0;
   const std::string named = folder.file("in.csv").string() + ":%zu:";
   const std::size_t message = run.err.rfind("tarvik-sim: ");

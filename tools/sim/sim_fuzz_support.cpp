@@ -50,6 +50,12 @@ std::map<std::string, std::string> ScratchFolder::files() const {
   return result;
 }
 
+std::size_t lineCount(std::string_view bytes) {
+  std::size_t lines = 0;
+  for (char c : bytes) lines += c == '\n' ? 1 : 0;
+  return lines + (bytes.empty() || bytes.back() == '\n' ? 0 : 1);
+}
+
 namespace {
 
 CommandRun runOnce(const ScratchFolder& folder, const std::vector<std::string>& args) {

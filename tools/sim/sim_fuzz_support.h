@@ -14,6 +14,9 @@ namespace tarvik::sim::fuzzing {
 // The block library of a model, as built beside the targets.
 std::string blockLibrary(const std::string& model);
 
+// The lines of a text file, the last one counted whether or not it ends in a line feed.
+std::size_t lineCount(std::string_view bytes);
+
 class ScratchFolder {
 public:
   ScratchFolder();
