@@ -10,7 +10,7 @@
 #include <fmt/ranges.h>
 
 #include "csv_fields.h"
-#include "simulation.h"
+#include "parameter_value.h"
 #include "usage_error.h"
 
 namespace tarvik::sim {

@@ -4,9 +4,11 @@
 // inputs never changed, nothing written by a refused run, the same outputs on a rerun).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvik::sim::fuzzing {

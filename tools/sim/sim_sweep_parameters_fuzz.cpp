@@ -16,8 +16,8 @@
 #include "csv_fields.h"
 #include "fuzz_check.h"
 #include "parameter_sets.h"
+#include "parameter_value.h"
 #include "sim_fuzz_support.h"
-#include "simulation.h"
 #include "usage_error.h"
 
 using namespace tarvik::sim;

@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
-#include "loaded_library.h"
 #include "output_paths.h"
 #include "parameter_sets.h"
 #include "run_command_line.h"
+#include "simulator/loaded_library.h"
 #include "sweep_job.h"
 #include "sweep_summary.h"
 #include "sweep_workers.h"
@@ -50,13 +50,15 @@ int runSweep(const SweepOptions& sweep, const std::filesystem::path& libraryPath
   const RunColumns columns = runColumns(library, base);
   checkParameterNames(sets, columns.parameters,
                       base.chart ? fmt::format("{} chart {}", base.model, *base.chart) : fmt::format("the charts of {}", base.model));
+  // One file at a time, as the driver reads it before its first step.
   for (const auto& input : sweep.inputs) {
     RunOptions options = base;
     options.input = input;
     checkRunInput(library, options);
   }
 
-  // Every input has been read: only now is the summary opened.
+  // Every input has been checked as far as a run checks it before its first step: only now is the
+  // summary opened.
   std::ofstream file(sweep.summary);
   if (!file) throw UsageError(fmt::format("--summary {}: cannot write the summary", sweep.summary.string()));
   const SweepSummary summary(sets.names, columns);

@@ -13,10 +13,11 @@
 
 namespace tarvik::sim {
 
-// `base` holds what every run shares (model, chart, wires, steps). Every input is read and checked
-// before the summary is opened; throws UsageError for bad usage or input, LibraryError when the
-// library refuses what every run shares. A run's own error fills its row's error column, and the
-// sweep goes on. Returns the exit status.
+// `base` holds what every run shares (model, chart, wires, steps). The parameter sets, and each
+// input file's header and first row, are read and checked before the summary is opened; throws
+// UsageError for bad usage or input, LibraryError when the library refuses what every run shares.
+// A run's own error (a refused parameter value, a bad row of its input further on) fills its row's
+// error column, and the sweep goes on. Returns the exit status.
 int runSweep(const SweepOptions& sweep, const std::filesystem::path& library, const RunOptions& base, std::ostream& err);
 
 }  // namespace tarvik::sim

@@ -1,101 +1,114 @@
-// A sweep's run in this process, watched through its CSV rows and its state entries.
+// A sweep's run in this process, watched row by row through a recorder of its own and the
+// observer's counts of state entries.
 #include "sweep_job.h"
 
-#include <functional>
+#include <algorithm>
+#include <optional>
 #include <ostream>
-#include <sstream>
-#include <streambuf>
-#include <utility>
+#include <span>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include "number_text.h"
+#include "run_recorder.h"
+#include "simulator/coverage_observer.h"
 #include "usage_error.h"
 
 namespace tarvik::sim {
 
 namespace {
 
-// Takes the run's CSV as it is written, keeping its header and last row only, so that a long run
-// needs no more memory than a short one; each row marks the end of a step.
-class RowWatcher final : public std::streambuf {
+// The run's observer attached to the library's host for as long as this lives.
+class WatchedHost {
 public:
-  explicit RowWatcher(std::function<void()> onRow) : onRow_(std::move(onRow)) {}
-
-  const std::string& header() const { return header_; }
-  const std::string& lastRow() const { return lastRow_; }
-  std::int64_t rows() const { return rows_; }
-
-protected:
-  int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) put(traits_type::to_char_type(c));
-    return traits_type::not_eof(c);
+  WatchedHost(LoadedLibrary& library, CoverageObserver& observer) : host_(library.host()), before_(host_.warnings().size()) {
+    host_.attachObserver(&observer);
   }
-  std::streamsize xsputn(const char* text, std::streamsize count) override {
-    for (std::streamsize i = 0; i < count; ++i) put(text[i]);
-    return count;
-  }
+  ~WatchedHost() { host_.attachObserver(nullptr); }
+  WatchedHost(const WatchedHost&) = delete;
+  WatchedHost& operator=(const WatchedHost&) = delete;
+
+  std::size_t warnings() const { return host_.warnings().size() - before_; }
 
 private:
-  void put(char c) {
-    if (c != '\n') {
-      line_ += c;
-      return;
-    }
-    if (!headerSeen_) {
-      header_.swap(line_);
-      headerSeen_ = true;
-    } else {
-      lastRow_.swap(line_);
-      ++rows_;
-      onRow_();
-    }
-    line_.clear();
-  }
-
-  std::function<void()> onRow_;
-  std::string line_;
-  std::string header_;
-  std::string lastRow_;
-  bool headerSeen_ = false;
-  std::int64_t rows_ = 0;
+  SimHost& host_;
+  std::size_t before_;
 };
 
-std::vector<std::string> cellsOf(const std::string& line) {
-  std::vector<std::string> cells;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = line.find(',', start);
-    cells.push_back(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) return cells;
-    start = comma + 1;
-  }
-}
-
-// A run's observers, attached to the library's host for as long as they live.
-class ObservedRun {
+// Sums a run up as its rows come: the steps run, the last row's outputs and, for each state, the
+// step of its first entry. The observer has counted a step's entries by the time its row comes, so
+// a state first counted at that row was first entered in that step (or, for step 1, before it).
+// Keeps nothing per step.
+class JobRecorder final : public RunRecorder {
 public:
-  explicit ObservedRun(LoadedLibrary& library) : library_(library) { library_.host().attachObserver(&entries); }
-  ~ObservedRun() { library_.host().attachObserver(nullptr); }
-  ObservedRun(const ObservedRun&) = delete;
-  ObservedRun& operator=(const ObservedRun&) = delete;
+  JobRecorder(const std::vector<const ChartRecord*>& records, std::size_t outputs) : outputs_(outputs) {
+    for (const ChartRecord* record : records) {
+      for (const auto& state : record->description.states) {
+        states_.push_back({&record->entered.at(static_cast<std::size_t>(state.number)), {}});
+      }
+    }
+    unentered_ = states_.size();
+  }
 
-  CoverageObserver coverage;
-  StateEntryObserver entries{coverage};
+  void begin(std::span<const std::string>) override {}
+  void row(std::int64_t step, std::span<const double> values) override {
+    ++steps_;
+    std::copy_n(values.begin(), outputs_.size(), outputs_.begin());
+    if (unentered_ == 0) return;
+    for (State& state : states_) {
+      if (!state.firstStep && *state.entered > 0) {
+        state.firstStep = step;
+        --unentered_;
+      }
+    }
+  }
+
+  std::int64_t steps() const { return steps_; }
+  std::vector<StateEntries> states() const {
+    std::vector<StateEntries> result;
+    for (const State& state : states_) result.push_back({state.firstStep, *state.entered});
+    return result;
+  }
+  // As the driver writes them; none before the first step.
+  std::vector<std::string> outputs() const {
+    std::vector<std::string> result;
+    if (steps_ == 0) return result;
+    for (double value : outputs_) appendNumber(result.emplace_back(), value);
+    return result;
+  }
 
 private:
-  LoadedLibrary& library_;
+  struct State {
+    const std::int64_t* entered;  // the observer's count
+    std::optional<std::int64_t> firstStep;
+  };
+
+  std::vector<State> states_;
+  std::size_t unentered_ = 0;
+  std::vector<double> outputs_;
+  std::int64_t steps_ = 0;
 };
 
 // How the driver names a parameter: qualified by its chart when the run has several.
-std::vector<std::string> parameterNames(const std::vector<chart::ChartDescription>& charts) {
+std::vector<std::string> parameterNames(const std::vector<const ChartRecord*>& records) {
   std::vector<std::string> names;
-  for (const auto& chart : charts) {
-    for (const auto& datum : chart.data) {
+  for (const ChartRecord* record : records) {
+    for (const auto& datum : record->description.data) {
       if (datum.scope != chart::DataScope::Parameter) continue;
-      names.push_back(charts.size() > 1 ? fmt::format("{}.{}", chart.chartNumber, datum.name) : datum.name);
+      names.push_back(records.size() > 1 ? fmt::format("{}.{}", record->description.chartNumber, datum.name) : datum.name);
     }
   }
   return names;
+}
+
+// State columns keep the observer attached, which counts the entries; coverage is not reported.
+RunOptions withStates(RunOptions options) {
+  options.states = true;
+  options.coverage = false;
+  return options;
 }
 
 }  // namespace
@@ -104,73 +117,51 @@ RunColumns runColumns(LoadedLibrary& library, RunOptions options) {
   options.input.reset();
   options.parameters.clear();
   options.steps = 0;
-  options.states = true;
-  options.coverage = false;
-  ObservedRun observed(library);
-  RowWatcher rows([] {});
-  std::ostream csv(&rows);
-  std::ostringstream report;
-  Simulation simulation(library, observed.coverage, options);
-  simulation.run(csv, report);
+  CoverageObserver observer;
+  const WatchedHost watched(library, observer);
+  const Simulation simulation(library, observer, withStates(options));
 
   RunColumns columns;
-  columns.header = rows.header();
-  const auto names = cellsOf(columns.header);
-  const std::size_t states = observed.entries.entries().size();
-  if (names.size() < states + 1) throw UsageError("the run's header has fewer columns than its charts have states");
-  columns.outputs.assign(names.begin() + 1, names.end() - static_cast<std::ptrdiff_t>(states));
-  columns.states.assign(names.end() - static_cast<std::ptrdiff_t>(states), names.end());
-  // The entries are matched to the state columns by their order; the names prove the match.
-  const auto entries = observed.entries.entries();
-  for (std::size_t i = 0; i < states; ++i) {
-    if (!columns.states[i].ends_with("Chart/" + entries[i].path)) {
-      throw UsageError(fmt::format("the state column '{}' is not the chart's state '{}'", columns.states[i], entries[i].path));
-    }
-  }
-  columns.parameters = parameterNames(observed.entries.charts());
+  columns.all = simulation.columns();
+  const auto records = simulation.records();
+  std::size_t states = 0;
+  for (const ChartRecord* record : records) states += record->description.states.size();
+  const auto firstState = columns.all.end() - static_cast<std::ptrdiff_t>(states);
+  columns.outputs.assign(columns.all.begin() + 1, firstState);
+  columns.states.assign(firstState, columns.all.end());
+  columns.parameters = parameterNames(records);
   return columns;
 }
 
 void checkRunInput(LoadedLibrary& library, const RunOptions& options) {
-  ObservedRun observed(library);
-  const Simulation simulation(library, observed.coverage, options);
+  CoverageObserver observer;
+  const WatchedHost watched(library, observer);
+  const Simulation simulation(library, observer, options);
 }
 
 JobResult runJob(LoadedLibrary& library, RunOptions options, const RunColumns& columns) {
-  options.states = true;
-  options.coverage = false;
   JobResult result;
-  ObservedRun observed(library);
-  const std::size_t warningsBefore = library.host().warnings().size();
-  RowWatcher rows([&] { observed.entries.stepCompleted(); });
-  std::ostream csv(&rows);
-  std::ostringstream report;
+  CoverageObserver observer;
+  const WatchedHost watched(library, observer);
+  std::optional<JobRecorder> recorder;
   try {
-    Simulation simulation(library, observed.coverage, options);
-    simulation.run(csv, report);
+    Simulation simulation(library, observer, withStates(std::move(options)));
+    // Every run of one sweep has the same charts; a run that did not is not summed up as if it had.
+    if (simulation.columns() != columns.all) {
+      throw UsageError(fmt::format("the run's columns ({}) are not the sweep's ({})", fmt::join(simulation.columns(), ","),
+                                   fmt::join(columns.all, ",")));
+    }
+    recorder.emplace(simulation.records(), columns.outputs.size());
+    RunRecorder* const recorders[] = {&*recorder};
+    simulation.run(recorders);
   } catch (const std::exception& e) {
     result.error = e.what();
   }
-  result.steps = rows.rows();
-  result.warnings = library.host().warnings().size() - warningsBefore;
+  result.steps = recorder ? recorder->steps() : 0;
+  result.warnings = watched.warnings();
   if (result.error) return result;
-
-  // Every run of one sweep has the same charts; a run that did not is not summed up as if it had.
-  if (rows.header() != columns.header) {
-    result.error = fmt::format("the run's columns ({}) are not the sweep's ({})", rows.header(), columns.header);
-    return result;
-  }
-  result.states = observed.entries.entries();
-  if (result.states.size() != columns.states.size()) {
-    result.error = fmt::format("the run's charts have {} states, the sweep's columns {}", result.states.size(),
-                               columns.states.size());
-    return result;
-  }
-  if (result.steps > 0) {
-    const auto cells = cellsOf(rows.lastRow());
-    const auto first = cells.begin() + 1;
-    result.outputs.assign(first, first + static_cast<std::ptrdiff_t>(columns.outputs.size()));
-  }
+  result.states = recorder->states();
+  result.outputs = recorder->outputs();
   return result;
 }
 

@@ -9,18 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "loaded_library.h"
 #include "simulation.h"
-#include "state_entry_observer.h"
+#include "simulator/loaded_library.h"
 
 namespace tarvik::sim {
 
 // The columns of the sweep's runs, as the driver names them.
 struct RunColumns {
-  std::string header;                   // the driver's CSV header of a run with state columns
+  std::vector<std::string> all;         // the driver's columns of a run with state columns, "step" first
   std::vector<std::string> outputs;     // outputs by name
   std::vector<std::string> states;      // states by path
   std::vector<std::string> parameters;  // the dialog parameters, named as --param takes them
+};
+
+struct StateEntries {
+  std::optional<std::int64_t> firstStep;  // none: never entered
+  std::int64_t count = 0;
 };
 
 struct JobResult {
@@ -34,11 +38,13 @@ struct JobResult {
 // Runs no step: throws UsageError or LibraryError as the driver would for these options.
 RunColumns runColumns(LoadedLibrary& library, RunOptions options);
 
-// Reads and checks the options' input file against the charts, as a run would before its first
-// step, and forgets it; throws UsageError naming the file, line and column.
+// Reads and checks the options' input file against the charts as the driver does before its
+// first step (its header and first row), and forgets it; throws UsageError naming the file, line
+// and column. A later row is read, and refused, by the runs that reach it.
 void checkRunInput(LoadedLibrary& library, const RunOptions& options);
 
-// Never throws for the run's own errors: they end up in the result.
+// Never throws for the run's own errors, a bad row of its input among them: they end up in the
+// result, with the steps run before them.
 JobResult runJob(LoadedLibrary& library, RunOptions options, const RunColumns& columns);
 
 }  // namespace tarvik::sim

@@ -1,8 +1,9 @@
 // Tests of tarvik-sim --sweep, run in-process on the leak chart over two small synthetic flow files
 // (one with a leak): the summary does not depend on -j or on sharding, each row sums up the very
-// run the driver makes of that job on its own, a refused parameter fills its rows' error column
-// while the other sets run, and bad usage or input is refused before the summary exists. Also the
-// worker processes on their own: a job whose process dies leaves a failure in its place, in order.
+// run the driver makes of that job on its own, a refused parameter or a bad input row past the
+// first fills its runs' error column while the other runs go on, and bad usage or input is refused
+// before the summary exists. Also the worker processes on their own: a job whose process dies
+// leaves a failure in its place, in order.
 #include <signal.h>
 #include <unistd.h>
 
@@ -255,9 +256,61 @@ TEST_F(SweepTest, ARefusedParameterFillsItsRowsErrorColumnAndTheOtherSetsRun) {
   EXPECT_THAT(text, HasSubstr(",\"[500, 600]\","));
 }
 
+// The runs read their input as the driver does, a row at a time: a bad row past the first is
+// found by each run that reaches it, which ends there with the rows before it as its steps.
+TEST_F(SweepTest, ABadRowFurtherOnStopsTheRunsOfItsFileInTheirErrorColumnAndTheSweepGoesOn) {
+  ASSERT_EQ(sweep(tunings_, "clean.csv", {"-j", "2"}).status, kSucceeded);
+  const auto clean = linesOf(contents(folder_ / "clean.csv"));
+  ASSERT_EQ(clean.size(), 9u);
+  constexpr std::size_t kBadLine = 301;  // the row of step 300
+  struct Case {
+    const char* row;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"x,100,2990,0", "column 1 ('debit'): 'x' is not a number"},
+      {"100,100,2990", "3 cells where the header has 4 columns"},
+      {"70000,100,2990,0", "column 1 ('debit'): 70000 is not a uint16 value (a whole number from 0 to 65535)"},
+  };
+  for (const Case& c : cases) {
+    auto input = linesOf(flows(true));
+    input.at(kBadLine - 1) = c.row;
+    std::string text;
+    for (const auto& line : input) text += line + '\n';
+    write("leaking.csv", text);
+    const Outcome outcome = sweep(tunings_, "summary.csv", {"-j", "2"});
+    EXPECT_EQ(outcome.status, kSucceeded) << c.row;
+    EXPECT_THAT(outcome.err, HasSubstr("4 of 8 runs stopped with an error")) << c.row;
+    const std::string whole = contents(folder_ / "summary.csv");
+    const auto lines = linesOf(whole);
+    ASSERT_EQ(lines.size(), clean.size()) << c.row;
+    const auto summary = table(whole);
+    const auto names = fieldsOf(lines[0]);
+    for (std::size_t job = 0; job < summary.size(); ++job) {
+      if (job % 2 == 0) {
+        EXPECT_EQ(lines[job + 1], clean[job + 1]) << c.row << ": the run of job " << job << " on the good file";
+        continue;
+      }
+      const auto& row = summary[job];
+      EXPECT_EQ(row.at("error"), fmt::format("{}:{}: {}", leaking_.string(), kBadLine, c.message)) << c.row;
+      EXPECT_EQ(row.at("steps"), std::to_string(kBadLine - 2)) << c.row;
+      EXPECT_EQ(row.at("warnings"), "0") << c.row;
+      // The job, its set and its file as in the clean sweep, then nothing of a run that did not end.
+      const auto fields = fieldsOf(lines[job + 1]);
+      const auto sums = fieldsOf(clean[job + 1]);
+      const auto steps = static_cast<std::size_t>(std::find(names.begin(), names.end(), "steps") - names.begin());
+      for (std::size_t i = 0; i < steps; ++i) EXPECT_EQ(fields[i], sums[i]) << c.row << ": job " << job << ", " << names[i];
+      for (std::size_t i = steps + 1; i + 2 < names.size(); ++i) {
+        EXPECT_EQ(fields[i], "") << c.row << ": job " << job << ", " << names[i];
+      }
+    }
+  }
+}
+
 TEST_F(SweepTest, BadUsageOrInputIsRefusedBeforeTheSummaryExists) {
   const std::string header = "debitMaxi,debitMini,volumeMaxi,volumeMini,debitRupture\n";
-  const fs::path badCell = write("bad_cell.csv", "debit,debitPrecedent,temps,rearmement\n0,0,0,0\nx,0,10,0\n");
+  // A run checks its first row before its first step; later rows are read, and refused, as it reaches them.
+  const fs::path badCell = write("bad_cell.csv", "debit,debitPrecedent,temps,rearmement\nx,0,0,0\n0,0,10,0\n");
   const fs::path noColumn = write("no_column.csv", "debit,debitPrecedent,temps\n0,0,0\n");
   struct Case {
     const char* what;
@@ -299,7 +352,7 @@ TEST_F(SweepTest, BadUsageOrInputIsRefusedBeforeTheSummaryExists) {
       {"--coverage", kTunings, {"--coverage"}, "--coverage cannot be given with --sweep"},
       {"--param", kTunings, {"--param", "debitMaxi=1"}, "--param cannot be given with --sweep: a sweep takes its parameters"},
       {"a bad input cell", kTunings, {"--in", badCell.string()},
-       badCell.string() + ":3: column 1 ('debit'): 'x' is not a number"},
+       badCell.string() + ":2: column 1 ('debit'): 'x' is not a number"},
       {"an input column missing", kTunings, {"--in", noColumn.string()},
        noColumn.string() + ":1: no column for the input 'rearmement'"},
       {"the summary is an input", kTunings, {"--in", (folder_ / "summary.csv").string()}, "that is the file given by --in"},
@@ -370,7 +423,7 @@ TEST(SweepSummaryRows, EveryRowHasTheHeadersColumnsAndAnErrorStaysOneField) {
   columns.states = {"Chart/A", "Chart/A.B"};
   const SweepSummary summary({"p", "q"}, columns);
   const std::vector<std::string> values{"1", "[1, 2]"};
-  JobResult whole{.steps = 5, .states = {{"A", 1, 1}, {"A.B", std::nullopt, 0}}, .outputs = {"3", "4"}, .warnings = 2, .error = {}};
+  JobResult whole{.steps = 5, .states = {{1, 1}, {std::nullopt, 0}}, .outputs = {"3", "4"}, .warnings = 2, .error = {}};
   JobResult stopped{.steps = 2, .states = {}, .outputs = {}, .warnings = 0, .error = "Error, at \"x\":\nsecond line\n"};
   const std::string lines[] = {summary.header(), summary.row(4, values, "in, 1.csv", whole),
                                summary.row(5, values, "in.csv", stopped), summary.lostRow(6, values, "in.csv", "ended by signal 9")};
