@@ -159,6 +159,7 @@ void SimHost::error(std::string_view text) {
 }
 
 void SimHost::warning(std::string_view text) {
+  ++warningCount_;
   if (!warningStream_) {
     warnings_.emplace_back(text);
     return;

@@ -32,6 +32,8 @@ public:
   std::optional<std::string> takeError();
   int lockCount() const { return locks_; }
   const std::vector<std::string>& warnings() const { return warnings_; }
+  // Every warning given so far, whether shown or kept.
+  std::size_t warningCount() const { return warningCount_; }
   const chart::TestPointMap* testPoints(const chart::Block& block) const;
   // The saved-state info last given with a block's conversion, which names its cells.
   const chart::Array* savedStateInfo(double handle) const;
@@ -73,6 +75,7 @@ private:
   std::string lastError_;
   std::optional<std::string> callError_;
   int locks_ = 0;
+  std::size_t warningCount_ = 0;
   chart::ChartObserver* observer_ = nullptr;
   std::ostream* warningStream_ = nullptr;
 };

@@ -180,6 +180,8 @@ TEST_F(SimLongRun, PeakMemoryDoesNotGrowWithTheNumberOfSteps) {
     const char* what;
     std::int64_t steps;
     std::function<std::vector<std::string>(SimLongRun&, std::int64_t)> args;
+    // What the run must have written besides (nothing when empty).
+    std::function<void(SimLongRun&, std::int64_t)> check = {};
   };
   const std::string wraps = std::string(TARVIK_SIM_GOLDEN_DIR) + "/leak/volume_wraps.in.csv";
   const Case cases[] = {
@@ -200,6 +202,21 @@ TEST_F(SimLongRun, PeakMemoryDoesNotGrowWithTheNumberOfSteps) {
                                          "--param", "volumeMini=1e9", "--steps", fmt::format("{}", steps), "--out",
                                          test.at("out.csv").string()};
        }},
+      // The same run as a sweep's only job, which counts the warnings for its summary row.
+      {"a sweep's run with a warning at every step", 20'000,
+       [&](SimLongRun& test, std::int64_t steps) {
+         std::ofstream(test.at("params.csv")) << "debitMaxi,debitMini,debitRupture,volumeMaxi,volumeMini\n"
+                                                 "1000,100,60000,1e9,1e9\n";
+         return std::vector<std::string>{"tarvik_complet_IHM", "--sweep", test.at("params.csv").string(), "--in", wraps,
+                                         "--steps", fmt::format("{}", steps), "--summary", test.at("summary.csv").string(),
+                                         "-j", "1"};
+       },
+       [](SimLongRun& test, std::int64_t steps) {
+         // Every step run, a warning at each from the fourth on, and no error: the row ends ",steps,...,warnings,".
+         const std::string summary = contents(test.at("summary.csv"));
+         EXPECT_THAT(summary, HasSubstr(fmt::format(",{},", steps)));
+         EXPECT_TRUE(summary.ends_with(fmt::format(",{},\n", steps - 3))) << summary.substr(summary.rfind('\n', summary.size() - 2));
+       }},
   };
   for (const Case& c : cases) {
     long peaks[2] = {0, 0};
@@ -209,6 +226,7 @@ TEST_F(SimLongRun, PeakMemoryDoesNotGrowWithTheNumberOfSteps) {
       ASSERT_EQ(outcome.status, 0) << c.what << ": " << outcome.err.substr(0, 2000);
       ASSERT_GT(outcome.peakKilobytes, 0) << "no peak read from /usr/bin/time";
       peaks[i] = outcome.peakKilobytes;
+      if (c.check) c.check(*this, steps);
       fs::remove(at(fmt::format("in{}.csv", steps)));
     }
     EXPECT_LE(peaks[1], peaks[0] * 11 / 10)

@@ -21,21 +21,27 @@ namespace tarvik::sim {
 
 namespace {
 
-// The run's observer attached to the library's host for as long as this lives.
+// The run's observer attached to the library's host for as long as this lives, and the library's
+// warnings counted rather than kept: a long run may warn at every step.
 class WatchedHost {
 public:
-  WatchedHost(LoadedLibrary& library, CoverageObserver& observer) : host_(library.host()), before_(host_.warnings().size()) {
+  WatchedHost(LoadedLibrary& library, CoverageObserver& observer) : host_(library.host()), before_(host_.warningCount()) {
     host_.attachObserver(&observer);
+    host_.showWarningsOn(&silent_);
   }
-  ~WatchedHost() { host_.attachObserver(nullptr); }
+  ~WatchedHost() {
+    host_.attachObserver(nullptr);
+    host_.showWarningsOn(nullptr);
+  }
   WatchedHost(const WatchedHost&) = delete;
   WatchedHost& operator=(const WatchedHost&) = delete;
 
-  std::size_t warnings() const { return host_.warnings().size() - before_; }
+  std::size_t warnings() const { return host_.warningCount() - before_; }
 
 private:
   SimHost& host_;
   std::size_t before_;
+  std::ostream silent_{nullptr};
 };
 
 // Sums a run up as its rows come: the steps run, the last row's outputs and, for each state, the

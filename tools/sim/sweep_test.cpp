@@ -1,9 +1,9 @@
 // Tests of tarvik-sim --sweep, run in-process on the leak chart over two small synthetic flow files
 // (one with a leak): the summary does not depend on -j or on sharding, each row sums up the very
-// run the driver makes of that job on its own, a refused parameter or a bad input row past the
-// first fills its runs' error column while the other runs go on, and bad usage or input is refused
-// before the summary exists. Also the worker processes on their own: a job whose process dies
-// leaves a failure in its place, in order.
+// run the driver makes of that job on its own (its warnings counted as the driver shows them), a
+// refused parameter or a bad input row past the first fills its runs' error column while the other
+// runs go on, and bad usage or input is refused before the summary exists. Also the worker
+// processes on their own: a job whose process dies leaves a failure in its place, in order.
 #include <signal.h>
 #include <unistd.h>
 
@@ -218,6 +218,28 @@ TEST_F(SweepTest, EachRowSumsUpTheDriversOwnRunOfItsJob) {
       EXPECT_EQ(row.at(name), value) << "job " << job << ", column " << name;
     }
   }
+}
+
+// A volume estimate past what its uint16 holds: with the last row held, the library warns at every step.
+TEST_F(SweepTest, TheWarningsColumnCountsTheWarningsTheDriverShowsForTheSameRun) {
+  const fs::path wraps = write("wraps.csv", "debit,debitPrecedent,temps,rearmement\n0,0,0,0\n36000,36000,1,0\n"
+                                            "36000,36000,2,0\n36000,36000,6556.15,0\n");
+  const fs::path params = write("params.csv", "debitMaxi,debitMini,debitRupture,volumeMaxi,volumeMini\n1000,100,60000,1e9,1e9\n");
+  const Outcome swept = runTarvikSim({"--sweep", params.string(), "--in", wraps.string(), "--steps", "40", "--summary",
+                                      (folder_ / "summary.csv").string(), "-j", "1"});
+  ASSERT_EQ(swept.status, kSucceeded) << swept.err;
+  EXPECT_EQ(swept.err, "") << "a sweep shows no warning";
+  const Outcome single = runTarvikSim({"--in", wraps.string(), "--steps", "40", "--param", "debitMaxi=1000", "--param",
+                                       "debitMini=100", "--param", "debitRupture=60000", "--param", "volumeMaxi=1e9", "--param",
+                                       "volumeMini=1e9", "--out", (folder_ / "single.csv").string()});
+  ASSERT_EQ(single.status, kSucceeded) << single.err;
+  std::size_t shown = 0;
+  for (std::size_t at = single.err.find("Warning: "); at != std::string::npos; at = single.err.find("Warning: ", at + 1)) ++shown;
+  ASSERT_GT(shown, 30u);
+  const auto summary = table(contents(folder_ / "summary.csv"));
+  ASSERT_EQ(summary.size(), 1u);
+  EXPECT_EQ(summary[0].at("warnings"), std::to_string(shown));
+  EXPECT_EQ(summary[0].at("steps"), "40");
 }
 
 TEST_F(SweepTest, ARefusedParameterFillsItsRowsErrorColumnAndTheOtherSetsRun) {
