@@ -58,10 +58,12 @@ struct BoardView::State {
 };
 
 BoardView::BoardView(VirtualBoard& board, ApplyLine apply)
-    : state_(std::make_unique<State>(board, std::move(apply))) {}
+    : state_(std::make_unique<State>(board, std::move(apply))) {
+  board.observers.attach(this);
+}
 
 BoardView::~BoardView() {
-  // Whatever the session does, the board tells a view that is gone nothing more.
+  // The board tells a view that is gone nothing more.
   state_->board.observers.detach(this);
 }
 

@@ -25,7 +25,7 @@ class BoardView final : public BoardObserver {
   using ApplyLine = std::function<std::optional<std::string>(std::string_view line)>;
 
   // Takes over the terminal (standard input and output must be one: the caller checks) and
-  // watches `board`, which must outlive the view.
+  // watches `board` (attached to its observers until the view goes), which must outlive the view.
   BoardView(VirtualBoard& board, ApplyLine apply);
   // Gives the terminal back as it was.
   ~BoardView() override;

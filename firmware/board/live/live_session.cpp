@@ -44,10 +44,7 @@ LiveSession::LiveSession(VirtualBoard& board, LiveOptions options, std::ostream&
 
 LiveSession::~LiveSession() {
   // What end() does when an error cut the run short; the board outlives the session.
-  if (view_) {
-    board_.observers.detach(view_.get());
-    view_.reset();
-  }
+  view_.reset();
   if (port_) {
     board_.observers.detach(port_.get());
   }
@@ -58,7 +55,6 @@ void LiveSession::begin(BoardView::ApplyLine apply) {
   signals_ = std::make_unique<StopSignals>();
   if (options_.view) {
     view_ = std::make_unique<BoardView>(board_, std::move(apply));
-    board_.observers.attach(view_.get());
   }
   pacer_.start(board_.now(), hostNow());
   board_.scheduler.schedule(turnEvent_, board_.now());
@@ -130,10 +126,8 @@ void LiveSession::end() {
     port_->pump();
     board_.observers.detach(port_.get());
   }
-  if (view_) {
-    board_.observers.detach(view_.get());
-    view_.reset();
-  }
+  // The terminal given back before the messages are written on it.
+  view_.reset();
   signals_.reset();
   for (const std::string& message : heldMessages_) {
     err_ << message << '\n';
