@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "test_captures.h"
+#include "frame_decoder/test_captures.h"
 #include "testing/scratch_directory.h"
 
 namespace tarvik::frames {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "frame_decoder/capture_tally.h"
+#include "frame_decoder/event_description.h"
+#include "frame_decoder/frame_decoder.h"
 #include "frames/capture_source.h"
-#include "frames/capture_tally.h"
-#include "frames/event_description.h"
-#include "frames/frame_decoder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "runner/duration.h"
+#include "scenario/duration.h"
 
 namespace tarvik::bench {
 

@@ -25,8 +25,8 @@
 #include "ADC_SAR_BAT.h"
 #include "analog/sar_adc.h"
 #include "core/virtual_board.h"
-#include "frames/event_description.h"
-#include "frames/frame_decoder.h"
+#include "frame_decoder/event_description.h"
+#include "frame_decoder/frame_decoder.h"
 #include "mesure.h"
 #include "testing/scratch_directory.h"
 

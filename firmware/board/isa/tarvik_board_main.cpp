@@ -12,7 +12,7 @@
 #include "emulated_image_entry.h"
 #include "runner/command_line.h"
 #include "runner/run_options.h"
-#include "runner/text_escapes.h"
+#include "scenario/text_escapes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "glyph_dots.h"
-#include "runner/text_escapes.h"
+#include "scenario/text_escapes.h"
 #include "trace_line.h"
 #include "view_keys.h"
 

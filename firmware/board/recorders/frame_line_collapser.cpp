@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "frames/event_description.h"
+#include "frame_decoder/event_description.h"
 #include "trace_line.h"
 
 namespace tarvik::board {

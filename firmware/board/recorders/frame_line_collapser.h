@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "core/virtual_time.h"
-#include "frames/decoder_events.h"
+#include "frame_decoder/decoder_events.h"
 
 namespace tarvik::board {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "frames/frame_format.h"
+#include "frame_decoder/frame_format.h"
 #include "serial_line_gatherer.h"
 
 namespace tarvik::board {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/scheduler.h"
-#include "frames/frame_decoder.h"
+#include "frame_decoder/frame_decoder.h"
 
 namespace tarvik::board {
 

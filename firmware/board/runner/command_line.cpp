@@ -6,8 +6,8 @@
 #include <limits>
 #include <fmt/format.h>
 
-#include "duration.h"
-#include "text_escapes.h"
+#include "scenario/duration.h"
+#include "scenario/text_escapes.h"
 
 namespace tarvik::runner {
 

@@ -3,9 +3,9 @@
 
 #include <fmt/format.h>
 
-#include "frames/event_description.h"
-#include "frames/frame_decoder.h"
-#include "text_escapes.h"
+#include "frame_decoder/event_description.h"
+#include "frame_decoder/frame_decoder.h"
+#include "scenario/text_escapes.h"
 
 namespace tarvik::runner {
 namespace {

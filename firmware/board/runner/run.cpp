@@ -12,17 +12,17 @@
 
 #include "command_line.h"
 #include "core/virtual_board.h"
-#include "duration.h"
-#include "lcd/lcd_picture.h"
 #include "live/live_session.h"
 #include "recorders/hd44780_screen.h"
+#include "recorders/lcd_picture.h"
 #include "recorders/trace_writer.h"
 #include "recorders/vcd_writer.h"
+#include "scenario/duration.h"
+#include "scenario/scenario_parser.h"
+#include "scenario/text_escapes.h"
 #include "scenario_engine.h"
-#include "scenario_parser.h"
 #include "serial_capture.h"
 #include "serial_output.h"
-#include "text_escapes.h"
 #include "variable_check.h"
 
 namespace tarvik::runner {

@@ -5,10 +5,10 @@
 #include <type_traits>
 #include <fmt/format.h>
 
-#include "duration.h"
 #include "expectations.h"
-#include "lcd/lcd_picture.h"
-#include "text_escapes.h"
+#include "recorders/lcd_picture.h"
+#include "scenario/duration.h"
+#include "scenario/text_escapes.h"
 #include "variable_check.h"
 
 namespace tarvik::runner {

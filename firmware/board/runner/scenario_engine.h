@@ -11,7 +11,7 @@
 
 #include "core/virtual_board.h"
 #include "image_variables.h"
-#include "scenario_steps.h"
+#include "scenario/scenario_steps.h"
 #include "serial_capture.h"
 #include "variable_memory.h"
 

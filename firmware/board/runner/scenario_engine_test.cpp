@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "core/virtual_board.h"
-#include "duration.h"
-#include "image_variables.h"
 #include "host_image_entry.h"
+#include "image_variables.h"
+#include "scenario/duration.h"
 #include "testing/scratch_directory.h"
 
 int echo_image_main();

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "command_line.h"
-#include "duration.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "image_variables.h"
-#include "scenario_parser.h"
+#include "scenario/duration.h"
+#include "scenario/scenario_parser.h"
 #include "variable_check.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/virtual_board.h"
+#include "scenario/scenario_parser.h"
 #include "scenario_engine.h"
-#include "scenario_parser.h"
 
 namespace tarvik::runner {
 namespace {

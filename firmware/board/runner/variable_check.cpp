@@ -9,8 +9,8 @@
 #include <cstring>
 #include <fmt/format.h>
 
-#include "scenario_parser.h"
-#include "text_escapes.h"
+#include "scenario/scenario_parser.h"
+#include "scenario/text_escapes.h"
 
 namespace tarvik::runner {
 namespace {

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "image_variables.h"
-#include "scenario_steps.h"
+#include "scenario/scenario_steps.h"
 #include "variable_memory.h"
 
 namespace tarvik::runner {

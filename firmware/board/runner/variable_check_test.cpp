@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "scenario_parser.h"
+#include "scenario/scenario_parser.h"
 
 namespace tarvik::runner {
 namespace {

@@ -6,8 +6,8 @@
 #include <variant>
 #include <vector>
 
-#include "frames/event_description.h"
-#include "frames/frame_decoder.h"
+#include "frame_decoder/event_description.h"
+#include "frame_decoder/frame_decoder.h"
 #include "sensor_path_check.h"
 
 namespace tarvik::board {

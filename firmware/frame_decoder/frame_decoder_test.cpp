@@ -1,13 +1,13 @@
 // Tests of the streaming decoder on whole captures: where it finds frames, how it reports what
 // is not a frame, and that every byte of a capture is accounted for exactly once.
-#include "frames/frame_decoder.h"
+#include "frame_decoder/frame_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "frames/frame_format.h"
+#include "frame_decoder/frame_format.h"
 #include "test_captures.h"
 #include "testing/seeded_random.h"
 

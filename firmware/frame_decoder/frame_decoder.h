@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "frames/decoder_events.h"
+#include "frame_decoder/decoder_events.h"
 
 namespace tarvik::frames {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "frames/decoder_events.h"
-#include "frames/frame_format.h"
+#include "frame_decoder/decoder_events.h"
+#include "frame_decoder/frame_format.h"
 
 namespace tarvik::frames {
 

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "frames/capture_tally.h"
-#include "frames/frame_decoder.h"
-#include "frames/frame_format.h"
-#include "frames/frame_inspection.h"
+#include "frame_decoder/capture_tally.h"
+#include "frame_decoder/frame_decoder.h"
+#include "frame_decoder/frame_format.h"
+#include "frame_decoder/frame_inspection.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 

@@ -1,5 +1,5 @@
 // Bytes from the serial link shown on one line of text for people.
-#include "frames/printable_text.h"
+#include "frame_decoder/printable_text.h"
 
 #include <fmt/format.h>
 

@@ -1,10 +1,10 @@
 // One line for people per decoder event.
-#include "frames/event_description.h"
+#include "frame_decoder/event_description.h"
 
 #include <fmt/format.h>
 
-#include "frames/frame_format.h"
-#include "frames/printable_text.h"
+#include "frame_decoder/frame_format.h"
+#include "frame_decoder/printable_text.h"
 
 namespace tarvik::frames {
 namespace {

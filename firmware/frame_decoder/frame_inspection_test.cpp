@@ -1,5 +1,5 @@
 // Tests of the checks made on one 48-byte frame.
-#include "frames/frame_inspection.h"
+#include "frame_decoder/frame_inspection.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

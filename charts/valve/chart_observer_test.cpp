@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "hosting/signal_access.h"
 #include "testing/recording_observer.h"
 #include "testing/valve_bench.h"
-#include "signal_access.h"
 
 namespace tarvik::chart {
 namespace {

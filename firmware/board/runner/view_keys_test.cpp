@@ -1,6 +1,6 @@
 // The keys: each builds scenario lines from the board's state, and those lines, read by the
 // scenario parser and applied as a scenario step would be, do what the legend says.
-#include "view_keys.h"
+#include "live/view_keys.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "runner/scenario_engine.h"
-#include "runner/scenario_parser.h"
 #include "runner/variable_memory.h"
+#include "scenario/scenario_parser.h"
 
 namespace tarvik::board::live {
 namespace {

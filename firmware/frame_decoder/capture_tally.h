@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "frames/decoder_events.h"
+#include "frame_decoder/decoder_events.h"
 
 namespace tarvik::frames {
 

@@ -1,4 +1,4 @@
-// Renders the visible LCD cells into dots and writes them with libpng.
+// Paints the LCD's visible dots and writes them with libpng.
 #include "lcd_picture.h"
 
 #include <png.h>
@@ -8,17 +8,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "character_rom.h"
+#include "lcd/lcd_dots.h"
 
 namespace tarvik::board {
 
 namespace {
 
 using Layout = LcdPictureLayout;
-
-// A hollow box for codes the ROM table does not draw, so they are not mistaken for spaces.
-constexpr GlyphRows kUnknownGlyph = {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F, 0x00};
-constexpr GlyphRows kBlinkBlock = {0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F};
 
 class Canvas {
  public:
@@ -50,47 +46,19 @@ class Canvas {
   std::vector<std::uint8_t> pixels_;
 };
 
-GlyphRows glyphOf(const Hd44780& lcd, std::uint8_t code) {
-  if (isCgramCode(code)) {
-    GlyphRows rows{};
-    const std::size_t first = cgramGlyphIndex(code) * rows.size();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      rows[i] = lcd.cgram()[first + i];
-    }
-    return rows;
-  }
-  const GlyphRows* rom = romGlyph(code);
-  return rom != nullptr ? *rom : kUnknownGlyph;
-}
-
-void drawCell(Canvas& canvas, int row, int column, const GlyphRows& glyph) {
-  for (int dotRow = 0; dotRow < 8; ++dotRow) {
-    for (int dotColumn = 0; dotColumn < 5; ++dotColumn) {
-      const bool lit = ((glyph[static_cast<std::size_t>(dotRow)] >> (4 - dotColumn)) & 1u) != 0;
-      canvas.fillDot(Layout::dotX(column, dotColumn), Layout::dotY(row, dotRow),
-                     lit ? Layout::kLitDot : Layout::kUnlitDot);
-    }
-  }
-}
-
 }  // namespace
 
 void writeLcdPicture(const Hd44780& lcd, const std::filesystem::path& file) {
+  const VisibleDots dots = visibleDots(lcd);
   Canvas canvas;
   for (int row = 0; row < Hd44780::kVisibleRows; ++row) {
-    const auto codes = lcd.visibleRow(row);
-    const int cursor = lcd.cursorColumn(row);
     for (int column = 0; column < Hd44780::kVisibleColumns; ++column) {
-      GlyphRows glyph{};
-      if (lcd.displayOn()) {
-        glyph = glyphOf(lcd, codes[static_cast<std::size_t>(column)]);
-        if (column == cursor && lcd.blinkOn()) {
-          glyph = kBlinkBlock;
-        } else if (column == cursor && lcd.cursorOn()) {
-          glyph[7] = 0x1F;
+      for (int dotRow = 0; dotRow < 8; ++dotRow) {
+        for (int dotColumn = 0; dotColumn < 5; ++dotColumn) {
+          canvas.fillDot(Layout::dotX(column, dotColumn), Layout::dotY(row, dotRow),
+                         dots.lit(row, column, dotRow, dotColumn) ? Layout::kLitDot : Layout::kUnlitDot);
         }
       }
-      drawCell(canvas, row, column, glyph);
     }
   }
 

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "hosting/block_library.h"
+#include "hosting/chart_error.h"
 #include "testing/valve_bench.h"
-#include "block_library.h"
-#include "chart_error.h"
 #include "valve/valve_charts.h"
 
 namespace tarvik::chart {

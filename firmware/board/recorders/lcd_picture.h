@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "hd44780.h"
+#include "lcd/hd44780.h"
 
 namespace tarvik::board {
 
@@ -44,9 +44,8 @@ struct LcdPictureLayout {
   }
 };
 
-// Writes the picture; throws std::runtime_error naming the file when it cannot be written.
-// The cursor shows as its underline; a blinking cursor as the whole cell lit, the first half of
-// its blink period.
+// Writes the picture of the dots the LCD shows (see lcd/lcd_dots.h); throws std::runtime_error
+// naming the file when it cannot be written.
 void writeLcdPicture(const Hd44780& lcd, const std::filesystem::path& file);
 
 }  // namespace tarvik::board

@@ -1,12 +1,12 @@
 // The streaming frame decoder. Bytes stay pending until they are known to be garbage, a cut
 // frame or a complete frame; a header inside a frame's 48 bytes means the frame was cut, and the
 // decoder resynchronises on that header.
-#include "frames/frame_decoder.h"
+#include "frame_decoder/frame_decoder.h"
 
 #include <algorithm>
 
-#include "frames/frame_format.h"
-#include "frames/frame_inspection.h"
+#include "frame_decoder/frame_format.h"
+#include "frame_decoder/frame_inspection.h"
 
 namespace tarvik::frames {
 

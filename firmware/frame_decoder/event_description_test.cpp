@@ -1,10 +1,10 @@
 // Tests of the one-line descriptions and of the summary line.
-#include "frames/event_description.h"
+#include "frame_decoder/event_description.h"
 
 #include <gtest/gtest.h>
 
-#include "frames/capture_tally.h"
-#include "frames/frame_decoder.h"
+#include "frame_decoder/capture_tally.h"
+#include "frame_decoder/frame_decoder.h"
 #include "test_captures.h"
 
 namespace tarvik::frames {

@@ -1,12 +1,12 @@
 // Checks of one frame against the wire format.
-#include "frames/frame_inspection.h"
+#include "frame_decoder/frame_inspection.h"
 
 #include <fmt/format.h>
 
 #include <string>
 #include <string_view>
 
-#include "frames/printable_text.h"
+#include "frame_decoder/printable_text.h"
 
 namespace tarvik::frames {
 namespace {

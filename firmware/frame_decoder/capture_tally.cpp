@@ -1,5 +1,5 @@
 // Running totals over a capture's decoder events.
-#include "frames/capture_tally.h"
+#include "frame_decoder/capture_tally.h"
 
 #include <fmt/format.h>
 
