@@ -36,6 +36,20 @@ function(tarvik_add_image name)
   endif()
 endfunction()
 
+# tarvik_use_test_framework_headers(TARGET)
+# GoogleTest and GoogleMock's headers take about half of a test file's compile time: every test
+# target shares one precompiled copy of them. It is made by an executable of its own, since a
+# precompiled header serves only sources compiled as its own were (position-independent executables).
+function(tarvik_use_test_framework_headers target)
+  if(NOT TARGET tarvik_test_framework_headers)
+    add_executable(tarvik_test_framework_headers
+                   ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/test_framework_headers.cpp)
+    target_link_libraries(tarvik_test_framework_headers PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+    target_precompile_headers(tarvik_test_framework_headers PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM tarvik_test_framework_headers)
+endfunction()
+
 # tarvik_add_gtest(NAME SOURCES src... LIBRARIES lib...)
 # Every test links the shared test support (tools/testing): scratch folders, seeded random numbers.
 function(tarvik_add_gtest name)
@@ -45,6 +59,7 @@ function(tarvik_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBRARIES} tarvik_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  tarvik_use_test_framework_headers(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 endfunction()
 

@@ -2,7 +2,8 @@
 # - in the host and asan presets, linked with the seeded driver (tools/fuzzing), and run by CTest
 #   as fuzz.NAME: every file of its committed corpus, then CASES generated cases from seed 1;
 # - in the fuzz preset (clang), linked with libFuzzer for coverage-guided search (scripts/fuzz),
-#   listed with its corpus in fuzz_targets.txt of the build folder.
+#   listed with its corpus in fuzz_targets.txt of the build folder, and run by CTest as
+#   fuzz.NAME.replay: every file of its committed corpus once.
 
 file(WRITE ${CMAKE_BINARY_DIR}/fuzz_targets.txt "")
 # Every fuzz target, so that scripts/fuzz builds them without the rest of the tree.
@@ -36,5 +37,11 @@ function(tarvik_add_fuzz_target name)
     add_test(NAME fuzz.${name} COMMAND fuzz_${name} --seed 1 --cases ${F_CASES} ${F_CORPUS}
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+  elseif(TARVIK_FUZZ)
+    # A replayed input that breaks a promise is kept in findings/NAME/ of the build folder.
+    set(findings ${CMAKE_BINARY_DIR}/findings/${name})
+    file(MAKE_DIRECTORY ${findings})
+    add_test(NAME fuzz.${name}.replay COMMAND fuzz_${name} -runs=0 -artifact_prefix=${findings}/ ${F_CORPUS})
+    set_tests_properties(fuzz.${name}.replay PROPERTIES LABELS fuzz TIMEOUT 600)
   endif()
 endfunction()
