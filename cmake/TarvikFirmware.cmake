@@ -37,16 +37,9 @@ function(tarvik_add_image name)
 endfunction()
 
 # tarvik_use_test_framework_headers(TARGET)
-# GoogleTest and GoogleMock's headers take about half of a test file's compile time: every test
-# target shares one precompiled copy of them. It is made by an executable of its own, since a
-# precompiled header serves only sources compiled as its own were (position-independent executables).
+# GoogleTest and GoogleMock's headers take about half of a small test file's compile time: every test
+# target shares one precompiled copy of them (tools/testing).
 function(tarvik_use_test_framework_headers target)
-  if(NOT TARGET tarvik_test_framework_headers)
-    add_executable(tarvik_test_framework_headers
-                   ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/test_framework_headers.cpp)
-    target_link_libraries(tarvik_test_framework_headers PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
-    target_precompile_headers(tarvik_test_framework_headers PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  endif()
   target_precompile_headers(${target} REUSE_FROM tarvik_test_framework_headers)
 endfunction()
 
