@@ -35,8 +35,8 @@ enum State : int {
 // The chart's own transition numbers, as coverage reports them.
 enum Transition : int {
   kFermeeToOuverture = 0, kOuvertureToOuverte = 1, kOuverteToFermeture = 2, kFermetureToFermee = 3,
-  kDefaultFermeture = 4, kDefaultChart = 5, kConfirmationFermeture = 6, kDefaultOuverture = 7,
-  kConfirmationOuverture = 8,
+  kDefaultFermeture = 4, kDefaultChart = 5, kAttenteToDeclenchementO = 6, kDefaultOuverture = 7,
+  kAttenteToDeclenchementF = 8,
 };
 
 // Codes of the chart's active-child byte and of the two superstates' bytes.
@@ -79,14 +79,14 @@ struct Movement {
 
 constexpr Movement kOuvertureMovement{
     .rest = kVanneFermee, .start = kFermeeToOuverture, .code = kCodeOuverture, .superstate = kOuverture,
-    .byDefault = kDefaultOuverture, .attente = kOuvertureAttente, .confirmation = kConfirmationOuverture,
+    .byDefault = kDefaultOuverture, .attente = kOuvertureAttente, .confirmation = kAttenteToDeclenchementF,
     .declenchement = kDeclenchementF, .declenchementEntry = {kCommandeVentousePort, kCommandeVentouse, -1.0},
     .declenchementExit = {kCommandeVentousePort, kCommandeVentouse, 1.0}, .end = kOuvertureToOuverte,
     .endSwitch = kFinCourseBas, .endCode = kCodeVanneOuverte, .endState = kVanneOuverte};
 
 constexpr Movement kFermetureMovement{
     .rest = kVanneOuverte, .start = kOuverteToFermeture, .code = kCodeFermeture, .superstate = kFermeture,
-    .byDefault = kDefaultFermeture, .attente = kFermetureAttente, .confirmation = kConfirmationFermeture,
+    .byDefault = kDefaultFermeture, .attente = kFermetureAttente, .confirmation = kAttenteToDeclenchementO,
     .declenchement = kDeclenchementO, .declenchementEntry = {kMoteurPort, kMoteur, 1.0},
     .declenchementExit = kStopMoteur, .end = kFermetureToFermee, .endSwitch = kFinCourseHaut,
     .endCode = kCodeVanneFermee, .endState = kVanneFermee, .endStateEntry = kStopMoteur};
@@ -254,9 +254,9 @@ ChartDescription describe(const std::string& model) {
       {kFermetureToFermee, kFermeture, -1, kVanneFermee, "[finCourseHaut == 1]", 1, 19},
       {kDefaultFermeture, -1, kFermeture, kFermetureAttente, "", 0, 0},
       {kDefaultChart, -1, -1, kVanneFermee, "", 0, 0},
-      {kConfirmationFermeture, kFermetureAttente, -1, kDeclenchementO, "[BP == 1]", 1, 8},
+      {kAttenteToDeclenchementO, kFermetureAttente, -1, kDeclenchementO, "[BP == 1]", 1, 8},
       {kDefaultOuverture, -1, kOuverture, kOuvertureAttente, "", 0, 0},
-      {kConfirmationOuverture, kOuvertureAttente, -1, kDeclenchementF, "[BP == 1]", 1, 8},
+      {kAttenteToDeclenchementF, kOuvertureAttente, -1, kDeclenchementF, "[BP == 1]", 1, 8},
   };
   d.data = {
       {kBP, "BP", DataScope::Input, SignalType::Double, 0, -1, nullptr},
