@@ -65,11 +65,15 @@ struct Block {
   std::vector<RuntimeParameter> runtimeParameters;
 };
 
-// Block method flags carried by block method calls.
+// Block method flags carried by block method calls; methodName gives each its reported name.
 namespace method {
+inline constexpr int InitializeSizes = 100;
+inline constexpr int InitializeSampleTimes = 101;
 inline constexpr int InitializeConditions = 102;
+inline constexpr int Update = 103;
 inline constexpr int Outputs = 104;
 inline constexpr int Derivatives = 105;
+inline constexpr int ZeroCrossings = 106;
 inline constexpr int Terminate = 107;
 inline constexpr int SetWorkWidths = 111;
 inline constexpr int Start = 117;

@@ -43,12 +43,22 @@ std::string chartNotPresentText(std::string_view blockPath) {
 
 std::string methodName(int flag) {
   static const std::map<int, std::string_view> names = {
-      {100, "mdlInitializeSizes"}, {101, "mdlInitializeSampleTimes"},  {102, "mdlInitializeConditions"},
-      {103, "mdlUpdate"},          {104, "mdlOutputs"},                {105, "mdlDerivatives"},
-      {106, "mdlZeroCrossings"},   {107, "mdlTerminate"},              {111, "mdlSetWorkWidths"},
-      {117, "mdlStart"},           {118, "mdlProcessParameters"},      {119, "mdlRTW"},
-      {139, "mdlEnable"},          {140, "mdlDisable"},                {144, "mdlGetSimState"},
-      {145, "mdlSetSimState"}};
+      {method::InitializeSizes, "mdlInitializeSizes"},
+      {method::InitializeSampleTimes, "mdlInitializeSampleTimes"},
+      {method::InitializeConditions, "mdlInitializeConditions"},
+      {method::Update, "mdlUpdate"},
+      {method::Outputs, "mdlOutputs"},
+      {method::Derivatives, "mdlDerivatives"},
+      {method::ZeroCrossings, "mdlZeroCrossings"},
+      {method::Terminate, "mdlTerminate"},
+      {method::SetWorkWidths, "mdlSetWorkWidths"},
+      {method::Start, "mdlStart"},
+      {method::ProcessParameters, "mdlProcessParameters"},
+      {method::Rtw, "mdlRTW"},
+      {method::Enable, "mdlEnable"},
+      {method::Disable, "mdlDisable"},
+      {method::GetSimState, "mdlGetSimState"},
+      {method::SetSimState, "mdlSetSimState"}};
   const auto found = names.find(flag);
   return found != names.end() ? std::string(found->second) : fmt::format("block method {}", flag);
 }

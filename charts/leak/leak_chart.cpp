@@ -14,6 +14,8 @@
 // it runs only when no transition of ModeDetection is taken.
 #include <new>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "hosting/chart_block.h"
 #include "hosting/chart_runtime.h"
@@ -41,9 +43,71 @@ struct ParameterSlot {
 constexpr ParameterSlot kReadingOrder[] = {
     {0, "debitMaxi"}, {1, "debitMini"}, {3, "volumeMaxi"}, {4, "volumeMini"}, {2, "debitRupture"}};
 
+class LeakChart;
+
+// Where a saved-state entry's value lives in an instance: an output port's signal, a local datum,
+// or an activity byte.
+struct OutputPort {
+  int port;
+};
+using LocalSlot = double LeakChart::*;
+using ByteSlot = std::uint8_t LeakChart::*;
+using SavedPlace = std::variant<OutputPort, LocalSlot, ByteSlot>;
+
+struct SavedDatum {
+  SavedStateEntry entry;
+  SavedPlace place;
+};
+
+// Descriptor types of the saved-state entries.
+constexpr int kOutputEntry = 1;
+constexpr int kLocalEntry = 3;
+constexpr int kIsActiveEntry = 8;
+constexpr int kActiveChildEntry = 9;
+
+SavedDatum savedOutput(int srcId, const char* name, ArrayClass cellClass, int port) {
+  return {{{kOutputEntry, srcId, name}, cellClass}, OutputPort{port}};
+}
+
+SavedDatum savedLocal(int srcId, const char* name, LocalSlot slot) {
+  return {{{kLocalEntry, srcId, name}, ArrayClass::Double}, slot};
+}
+
+SavedDatum savedByte(int type, int srcId, std::string name, ByteSlot slot) {
+  return {{{type, srcId, std::move(name)}, ArrayClass::UInt8}, slot};
+}
+
 class LeakChart final : public ChartBlock {
 public:
   using ChartBlock::ChartBlock;
+
+  // The saved state in descriptor order: the one list that the descriptor, the saving and the
+  // restoring are all read from.
+  static const std::vector<SavedDatum>& savedState() {
+    static const std::vector<SavedDatum> data = [] {
+      const std::string model = kModel;
+      return std::vector<SavedDatum>{
+          savedOutput(24, "debitDetecte", ArrayClass::Logical, out::kDebitDetecte),
+          savedOutput(155, "debitSortant", ArrayClass::UInt16, out::kDebitSortant),
+          savedOutput(30, "debitStable", ArrayClass::Double, out::kDebitStable),
+          savedOutput(31, "switchOn", ArrayClass::Double, out::kSwitchOn),
+          savedOutput(102, "tempsFuite", ArrayClass::Double, out::kTempsFuite),
+          savedOutput(153, "volumeCourant", ArrayClass::UInt16, out::kVolumeCourant),
+          savedLocal(151, "a", &LeakChart::a_),
+          savedLocal(152, "b", &LeakChart::b_),
+          savedLocal(72, "tempsInitial", &LeakChart::tempsInitial_),
+          savedByte(kIsActiveEntry, 0, "is_active_c1_" + model, &LeakChart::isActive_),
+          savedByte(kIsActiveEntry, 33, "is_active_detectionDebit", &LeakChart::isActiveDebit_),
+          savedByte(kIsActiveEntry, 45, "is_active_detectionFuite", &LeakChart::isActiveFuite_),
+          savedByte(kIsActiveEntry, 80, "is_active_rearmementBras", &LeakChart::isActiveBras_),
+          savedByte(kActiveChildEntry, 0, "is_c1_" + model, &LeakChart::isChart_),
+          savedByte(kActiveChildEntry, 33, "is_detectionDebit", &LeakChart::isDebit_),
+          savedByte(kActiveChildEntry, 45, "is_detectionFuite", &LeakChart::isFuite_),
+          savedByte(kActiveChildEntry, 80, "is_rearmementBras", &LeakChart::isBras_),
+      };
+    }();
+    return data;
+  }
 
 protected:
   void loadParameters() override {
@@ -99,52 +163,23 @@ protected:
 
   bool chartShownActive() const override { return isActive_ == 1; }
 
-  // Entries in descriptor order: six outputs, three locals, four is-active bytes, four
-  // active-child bytes.
   double savedValue(std::size_t entry) const override {
-    switch (entry) {
-      case 0: return output(out::kDebitDetecte);
-      case 1: return output(out::kDebitSortant);
-      case 2: return output(out::kDebitStable);
-      case 3: return output(out::kSwitchOn);
-      case 4: return output(out::kTempsFuite);
-      case 5: return output(out::kVolumeCourant);
-      case 6: return a_;
-      case 7: return b_;
-      case 8: return tempsInitial_;
-      case 9: return isActive_;
-      case 10: return isActiveDebit_;
-      case 11: return isActiveFuite_;
-      case 12: return isActiveBras_;
-      case 13: return isChart_;
-      case 14: return isDebit_;
-      case 15: return isFuite_;
-      default: return isBras_;
-    }
+    const SavedPlace& place = savedState()[entry].place;
+    if (const auto* port = std::get_if<OutputPort>(&place)) return output(port->port);
+    if (const auto* local = std::get_if<LocalSlot>(&place)) return this->*(*local);
+    return this->*std::get<ByteSlot>(place);
   }
 
   void restoreValue(std::size_t entry, double value) override {
-    // Converted only for the byte entries, whose cells were checked as uint8 on the way in:
-    // the other entries' doubles may lie beyond a byte, where the conversion is undefined.
-    const auto byte = [value] { return static_cast<std::uint8_t>(value); };
-    switch (entry) {
-      case 0: setOutput(out::kDebitDetecte, value); break;
-      case 1: setOutput(out::kDebitSortant, value); break;
-      case 2: setOutput(out::kDebitStable, value); break;
-      case 3: setOutput(out::kSwitchOn, value); break;
-      case 4: setOutput(out::kTempsFuite, value); break;
-      case 5: setOutput(out::kVolumeCourant, value); break;
-      case 6: a_ = value; break;
-      case 7: b_ = value; break;
-      case 8: tempsInitial_ = value; break;
-      case 9: isActive_ = byte(); break;
-      case 10: isActiveDebit_ = byte(); break;
-      case 11: isActiveFuite_ = byte(); break;
-      case 12: isActiveBras_ = byte(); break;
-      case 13: isChart_ = byte(); break;
-      case 14: isDebit_ = byte(); break;
-      case 15: isFuite_ = byte(); break;
-      default: isBras_ = byte(); break;
+    const SavedPlace& place = savedState()[entry].place;
+    if (const auto* port = std::get_if<OutputPort>(&place)) {
+      setOutput(port->port, value);
+    } else if (const auto* local = std::get_if<LocalSlot>(&place)) {
+      this->*(*local) = value;
+    } else {
+      // Converted only for the byte entries, whose cells were checked as uint8 on the way in:
+      // the other entries' doubles may lie beyond a byte, where the conversion is undefined.
+      this->*std::get<ByteSlot>(place) = static_cast<std::uint8_t>(value);
     }
   }
 
@@ -381,6 +416,12 @@ private:
 };
 
 }  // namespace
+
+std::vector<SavedStateEntry> leakSavedState() {
+  std::vector<SavedStateEntry> entries;
+  for (const auto& datum : LeakChart::savedState()) entries.push_back(datum.entry);
+  return entries;
+}
 
 ChartBlock* createLeakChart(Block& block, BlockLibrary& library) {
   const ChartDefinition* definition = library.chart(1);

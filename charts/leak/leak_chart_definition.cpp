@@ -1,6 +1,6 @@
 // What the leak-detection block library knows of its chart before any block exists: ports and
-// their types, parameters, initial outputs, the 17 saved-state entries in two descriptor chunks,
-// the 16 test points, and the chart's picture for the observer.
+// their types, parameters, initial outputs, the saved state's descriptor (its entries are the
+// chart's own list), the 16 test points, and the chart's picture for the observer.
 #include <string>
 
 #include "leak_chart.h"
@@ -97,29 +97,6 @@ ChartDescription describe() {
   return d;
 }
 
-std::vector<SavedStateEntry> savedStateEntries() {
-  const std::string model = kModel;
-  return {
-      {{1, 24, "debitDetecte"}, ArrayClass::Logical},
-      {{1, 155, "debitSortant"}, ArrayClass::UInt16},
-      {{1, 30, "debitStable"}, ArrayClass::Double},
-      {{1, 31, "switchOn"}, ArrayClass::Double},
-      {{1, 102, "tempsFuite"}, ArrayClass::Double},
-      {{1, 153, "volumeCourant"}, ArrayClass::UInt16},
-      {{3, 151, "a"}, ArrayClass::Double},
-      {{3, 152, "b"}, ArrayClass::Double},
-      {{3, 72, "tempsInitial"}, ArrayClass::Double},
-      {{8, 0, "is_active_c1_" + model}, ArrayClass::UInt8},
-      {{8, 33, "is_active_detectionDebit"}, ArrayClass::UInt8},
-      {{8, 45, "is_active_detectionFuite"}, ArrayClass::UInt8},
-      {{8, 80, "is_active_rearmementBras"}, ArrayClass::UInt8},
-      {{9, 0, "is_c1_" + model}, ArrayClass::UInt8},
-      {{9, 33, "is_detectionDebit"}, ArrayClass::UInt8},
-      {{9, 45, "is_detectionFuite"}, ArrayClass::UInt8},
-      {{9, 80, "is_rearmementBras"}, ArrayClass::UInt8},
-  };
-}
-
 }  // namespace
 
 ChartDefinition leakChartDefinition() {
@@ -134,7 +111,7 @@ ChartDefinition leakChartDefinition() {
   // debitDetecte false, debitStable 0, tempsFuite 0, switchOn 1 (the arm starts closed), volumes 0.
   chart.initialOutputs = {0.0, 0.0, 0.0, 1.0, 0.0, 0.0};
   chart.parameterTypes.assign(5, SignalType::Double);
-  chart.savedState = savedStateEntries();
+  chart.savedState = leakSavedState();
   std::vector<DescriptorEntry> entries;
   for (const auto& entry : chart.savedState) entries.push_back(entry.descriptor);
   chart.descriptorChunks = encodeDescriptor(entries);

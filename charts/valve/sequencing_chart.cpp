@@ -9,6 +9,7 @@
 // A superstate's way out is tested before its substates' transitions, and at most one transition
 // is taken per step.
 #include <new>
+#include <optional>
 
 #include "hosting/chart_block.h"
 #include "valve_charts.h"
@@ -31,6 +32,13 @@ enum State : int {
   kVanneOuverte = 7,
 };
 
+// The chart's own transition numbers, as coverage reports them.
+enum Transition : int {
+  kFermeeToOuverture = 0, kOuvertureToOuverte = 1, kOuverteToFermeture = 2, kFermetureToFermee = 3,
+  kDefaultFermeture = 4, kDefaultChart = 5, kAttenteToDeclenchementO = 6, kDefaultOuverture = 7,
+  kAttenteToDeclenchementF = 8,
+};
+
 // Codes of the chart's active-child byte and of the two superstates' bytes.
 enum TopCode : std::uint8_t { kCodeOuverture = 1, kCodeFermeture = 2, kCodeVanneFermee = 3, kCodeVanneOuverte = 4 };
 enum SubCode : std::uint8_t { kCodeAttente = 1, kCodeDeclenchement = 2 };
@@ -38,6 +46,50 @@ enum SubCode : std::uint8_t { kCodeAttente = 1, kCodeDeclenchement = 2 };
 enum Datum : int { kBP = 0, kFinCourseBas = 1, kFinCourseHaut = 2, kCommandeVentouse = 3, kMoteur = 4 };
 constexpr int kCommandeVentousePort = 1;
 constexpr int kMoteurPort = 2;
+
+// An output an action writes, with the datum the observer is told of.
+struct OutputWrite {
+  int port;
+  int datum;
+  double value;
+};
+
+constexpr OutputWrite kStopMoteur{kMoteurPort, kMoteur, -1.0};
+
+// One of the valve's two movements, the chart's mirrored halves. A movement starts from a resting
+// state on [BP == 0] into its superstate's AttenteConfirmation, triggers on [BP == 1], and ends
+// in the other resting state when its limit switch reads 1, from either substate.
+struct Movement {
+  int rest;                      // the resting state it starts from
+  Transition start;
+  TopCode code;                  // the chart's active-child code while it runs
+  int superstate;
+  Transition byDefault;          // into AttenteConfirmation
+  int attente;
+  Transition confirmation;
+  int declenchement;
+  OutputWrite declenchementEntry;
+  OutputWrite declenchementExit;
+  Transition end;
+  int endSwitch;                 // the input port of the limit switch that ends it
+  TopCode endCode;
+  int endState;
+  std::optional<OutputWrite> endStateEntry = std::nullopt;
+};
+
+constexpr Movement kOuvertureMovement{
+    .rest = kVanneFermee, .start = kFermeeToOuverture, .code = kCodeOuverture, .superstate = kOuverture,
+    .byDefault = kDefaultOuverture, .attente = kOuvertureAttente, .confirmation = kAttenteToDeclenchementF,
+    .declenchement = kDeclenchementF, .declenchementEntry = {kCommandeVentousePort, kCommandeVentouse, -1.0},
+    .declenchementExit = {kCommandeVentousePort, kCommandeVentouse, 1.0}, .end = kOuvertureToOuverte,
+    .endSwitch = kFinCourseBas, .endCode = kCodeVanneOuverte, .endState = kVanneOuverte};
+
+constexpr Movement kFermetureMovement{
+    .rest = kVanneOuverte, .start = kOuverteToFermeture, .code = kCodeFermeture, .superstate = kFermeture,
+    .byDefault = kDefaultFermeture, .attente = kFermetureAttente, .confirmation = kAttenteToDeclenchementO,
+    .declenchement = kDeclenchementO, .declenchementEntry = {kMoteurPort, kMoteur, 1.0},
+    .declenchementExit = kStopMoteur, .end = kFermetureToFermee, .endSwitch = kFinCourseHaut,
+    .endCode = kCodeVanneFermee, .endState = kVanneFermee, .endStateEntry = kStopMoteur};
 
 class SequencingChart final : public ChartBlock {
 public:
@@ -55,20 +107,20 @@ protected:
     if (isActive_ == 0) {
       notify(Notification::EntryBegin, ObjectKind::Chart, 0);
       isActive_ = 1;
-      notify(Notification::TransitionTaken, ObjectKind::Transition, 5);
+      notify(Notification::TransitionTaken, ObjectKind::Transition, kDefaultChart);
       isChart_ = kCodeVanneFermee;
       activate(kVanneFermee);
-      writeEchoedOutput(kMoteurPort, kMoteur, -1.0);
+      write(kStopMoteur);
       notify(Notification::EntryEnd, ObjectKind::Chart, 0);
       return;
     }
     notify(Notification::DuringBegin, ObjectKind::Chart, 0);
     decision(-1, isChart_);
     switch (isChart_) {
-      case kCodeOuverture: duringOuverture(); break;
-      case kCodeFermeture: duringFermeture(); break;
-      case kCodeVanneFermee: duringVanneFermee(); break;
-      case kCodeVanneOuverte: duringVanneOuverte(); break;
+      case kCodeOuverture: duringMovement(kOuvertureMovement, isOuverture_); break;
+      case kCodeFermeture: duringMovement(kFermetureMovement, isFermeture_); break;
+      case kCodeVanneFermee: duringRest(kOuvertureMovement, isOuverture_); break;
+      case kCodeVanneOuverte: duringRest(kFermetureMovement, isFermeture_); break;
       default: isChart_ = 0; break;
     }
     notify(Notification::DuringEnd, ObjectKind::Chart, 0);
@@ -116,100 +168,57 @@ protected:
   }
 
 private:
-  void duringOuverture() {
-    notify(Notification::StateDuringBegin, ObjectKind::State, kOuverture);
-    if (guard(1, input(kFinCourseBas) == 1.0)) {
-      notify(Notification::TransitionTaken, ObjectKind::Transition, 1);
-      switch (isOuverture_) {
-        case kCodeAttente: deactivate(kOuvertureAttente); break;
+  void write(const OutputWrite& action) { writeEchoedOutput(action.port, action.datum, action.value); }
+
+  void duringMovement(const Movement& movement, std::uint8_t& substate) {
+    notify(Notification::StateDuringBegin, ObjectKind::State, movement.superstate);
+    if (guard(movement.end, input(movement.endSwitch) == 1.0)) {
+      notify(Notification::TransitionTaken, ObjectKind::Transition, movement.end);
+      switch (substate) {
+        case kCodeAttente: deactivate(movement.attente); break;
         case kCodeDeclenchement:
-          deactivate(kDeclenchementF);
-          writeEchoedOutput(kCommandeVentousePort, kCommandeVentouse, 1.0);
+          deactivate(movement.declenchement);
+          write(movement.declenchementExit);
           break;
         default: break;
       }
-      isOuverture_ = 0;
-      deactivate(kOuverture);
-      isChart_ = kCodeVanneOuverte;
-      activate(kVanneOuverte);
+      substate = 0;
+      deactivate(movement.superstate);
+      isChart_ = movement.endCode;
+      activate(movement.endState);
+      if (movement.endStateEntry) write(*movement.endStateEntry);
       return;
     }
-    decision(kOuverture, isOuverture_);
-    switch (isOuverture_) {
+    decision(movement.superstate, substate);
+    switch (substate) {
       case kCodeAttente:
-        notify(Notification::StateDuringBegin, ObjectKind::State, kOuvertureAttente);
-        if (guard(8, input(kBP) == 1.0)) {
-          notify(Notification::TransitionTaken, ObjectKind::Transition, 8);
-          deactivate(kOuvertureAttente);
-          isOuverture_ = kCodeDeclenchement;
-          activate(kDeclenchementF);
-          writeEchoedOutput(kCommandeVentousePort, kCommandeVentouse, -1.0);
+        notify(Notification::StateDuringBegin, ObjectKind::State, movement.attente);
+        if (guard(movement.confirmation, input(kBP) == 1.0)) {
+          notify(Notification::TransitionTaken, ObjectKind::Transition, movement.confirmation);
+          deactivate(movement.attente);
+          substate = kCodeDeclenchement;
+          activate(movement.declenchement);
+          write(movement.declenchementEntry);
         }
         break;
-      case kCodeDeclenchement: notify(Notification::StateDuringBegin, ObjectKind::State, kDeclenchementF); break;
-      default: isOuverture_ = 0; break;
-    }
-  }
-
-  void duringFermeture() {
-    notify(Notification::StateDuringBegin, ObjectKind::State, kFermeture);
-    if (guard(3, input(kFinCourseHaut) == 1.0)) {
-      notify(Notification::TransitionTaken, ObjectKind::Transition, 3);
-      switch (isFermeture_) {
-        case kCodeAttente: deactivate(kFermetureAttente); break;
-        case kCodeDeclenchement:
-          deactivate(kDeclenchementO);
-          writeEchoedOutput(kMoteurPort, kMoteur, -1.0);
-          break;
-        default: break;
-      }
-      isFermeture_ = 0;
-      deactivate(kFermeture);
-      isChart_ = kCodeVanneFermee;
-      activate(kVanneFermee);
-      writeEchoedOutput(kMoteurPort, kMoteur, -1.0);
-      return;
-    }
-    decision(kFermeture, isFermeture_);
-    switch (isFermeture_) {
-      case kCodeAttente:
-        notify(Notification::StateDuringBegin, ObjectKind::State, kFermetureAttente);
-        if (guard(6, input(kBP) == 1.0)) {
-          notify(Notification::TransitionTaken, ObjectKind::Transition, 6);
-          deactivate(kFermetureAttente);
-          isFermeture_ = kCodeDeclenchement;
-          activate(kDeclenchementO);
-          writeEchoedOutput(kMoteurPort, kMoteur, 1.0);
-        }
+      case kCodeDeclenchement:
+        notify(Notification::StateDuringBegin, ObjectKind::State, movement.declenchement);
         break;
-      case kCodeDeclenchement: notify(Notification::StateDuringBegin, ObjectKind::State, kDeclenchementO); break;
-      default: isFermeture_ = 0; break;
+      default: substate = 0; break;
     }
   }
 
-  void duringVanneFermee() {
-    notify(Notification::StateDuringBegin, ObjectKind::State, kVanneFermee);
-    if (guard(0, input(kBP) == 0.0)) {
-      notify(Notification::TransitionTaken, ObjectKind::Transition, 0);
-      deactivate(kVanneFermee);
-      isChart_ = kCodeOuverture;
-      activate(kOuverture);
-      notify(Notification::TransitionTaken, ObjectKind::Transition, 7);
-      isOuverture_ = kCodeAttente;
-      activate(kOuvertureAttente);
-    }
-  }
-
-  void duringVanneOuverte() {
-    notify(Notification::StateDuringBegin, ObjectKind::State, kVanneOuverte);
-    if (guard(2, input(kBP) == 0.0)) {
-      notify(Notification::TransitionTaken, ObjectKind::Transition, 2);
-      deactivate(kVanneOuverte);
-      isChart_ = kCodeFermeture;
-      activate(kFermeture);
-      notify(Notification::TransitionTaken, ObjectKind::Transition, 4);
-      isFermeture_ = kCodeAttente;
-      activate(kFermetureAttente);
+  // A resting state: the movement it starts, and that movement's substate byte.
+  void duringRest(const Movement& movement, std::uint8_t& substate) {
+    notify(Notification::StateDuringBegin, ObjectKind::State, movement.rest);
+    if (guard(movement.start, input(kBP) == 0.0)) {
+      notify(Notification::TransitionTaken, ObjectKind::Transition, movement.start);
+      deactivate(movement.rest);
+      isChart_ = movement.code;
+      activate(movement.superstate);
+      notify(Notification::TransitionTaken, ObjectKind::Transition, movement.byDefault);
+      substate = kCodeAttente;
+      activate(movement.attente);
     }
   }
 
@@ -239,15 +248,15 @@ ChartDescription describe(const std::string& model) {
       {kVanneOuverte, "vanneOuverte", "vanneOuverte", -1, false},
   };
   d.transitions = {
-      {0, kVanneFermee, -1, kOuverture, "[BP == 0]", 1, 8},
-      {1, kOuverture, -1, kVanneOuverte, "[finCourseBas == 1]", 1, 18},
-      {2, kVanneOuverte, -1, kFermeture, "[BP == 0]", 1, 8},
-      {3, kFermeture, -1, kVanneFermee, "[finCourseHaut == 1]", 1, 19},
-      {4, -1, kFermeture, kFermetureAttente, "", 0, 0},
-      {5, -1, -1, kVanneFermee, "", 0, 0},
-      {6, kFermetureAttente, -1, kDeclenchementO, "[BP == 1]", 1, 8},
-      {7, -1, kOuverture, kOuvertureAttente, "", 0, 0},
-      {8, kOuvertureAttente, -1, kDeclenchementF, "[BP == 1]", 1, 8},
+      {kFermeeToOuverture, kVanneFermee, -1, kOuverture, "[BP == 0]", 1, 8},
+      {kOuvertureToOuverte, kOuverture, -1, kVanneOuverte, "[finCourseBas == 1]", 1, 18},
+      {kOuverteToFermeture, kVanneOuverte, -1, kFermeture, "[BP == 0]", 1, 8},
+      {kFermetureToFermee, kFermeture, -1, kVanneFermee, "[finCourseHaut == 1]", 1, 19},
+      {kDefaultFermeture, -1, kFermeture, kFermetureAttente, "", 0, 0},
+      {kDefaultChart, -1, -1, kVanneFermee, "", 0, 0},
+      {kAttenteToDeclenchementO, kFermetureAttente, -1, kDeclenchementO, "[BP == 1]", 1, 8},
+      {kDefaultOuverture, -1, kOuverture, kOuvertureAttente, "", 0, 0},
+      {kAttenteToDeclenchementF, kOuvertureAttente, -1, kDeclenchementF, "[BP == 1]", 1, 8},
   };
   d.data = {
       {kBP, "BP", DataScope::Input, SignalType::Double, 0, -1, nullptr},

@@ -9,10 +9,6 @@
 #include "ISR_COMPTEUR.h"
 #include "Pin_7.h"
 
-#define DS1621_DEMARRER_CONVERSION 0xEEu
-#define DS1621_LIRE_TEMPERATURE 0xAAu
-#define ADRESSE_DS1621_CARTE 72u
-
 // Written out because the C++ cast is undefined for negative values, NaN and values past the
 // 32-bit range, where the target's instruction has a defined result.
 uint16 tronquer(float valeur) {
@@ -60,20 +56,21 @@ void choisirCapteur(volatile uint8 *choix, volatile uint8 *adresseDS1621) {
   }
 }
 
-// A step that fails past the address leaves the transfer open, and the component then refuses
-// every later start until reset; closing it with a stop lets the next interrupt read again. The
-// stop's own status is not kept, so statusI2C still names the step that failed.
+void fermerTransfertI2C(volatile uint8 *statusI2C) {
+  if (*statusI2C == 0u) {
+    *statusI2C = I2C_1_MasterSendStop();
+  } else {
+    (void)I2C_1_MasterSendStop();
+  }
+}
+
 void lireDS1621(uint8 adresseDS1621, volatile uint8 *statusI2C, volatile uint16 *temperature,
                 volatile uint8 *temperature1) {
   (void)I2C_1_MasterClearStatus();
   *statusI2C = I2C_1_MasterSendStart(adresseDS1621, 0u);
   if (*statusI2C == 0u) {
     *statusI2C = I2C_1_MasterWriteByte(DS1621_DEMARRER_CONVERSION);
-    if (*statusI2C == 0u) {
-      *statusI2C = I2C_1_MasterSendStop();
-    } else {
-      (void)I2C_1_MasterSendStop();
-    }
+    fermerTransfertI2C(statusI2C);
   }
 
   (void)I2C_1_MasterClearStatus();
@@ -86,9 +83,7 @@ void lireDS1621(uint8 adresseDS1621, volatile uint8 *statusI2C, volatile uint16 
     if (*statusI2C == 0u) {
       *temperature = I2C_1_MasterReadByte(1u);
       *temperature1 = I2C_1_MasterReadByte(0u);
-      *statusI2C = I2C_1_MasterSendStop();
-    } else {
-      (void)I2C_1_MasterSendStop();
     }
+    fermerTransfertI2C(statusI2C);
   }
 }

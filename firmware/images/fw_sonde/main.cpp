@@ -2,9 +2,8 @@
 // the LCD shows the converters' counts and the thermometer, the UART echoes what it receives and
 // streams a test line while SW1 is held, the handlers read the converters and the DS1621, and the
 // timer toggles LED2. It is not a device image.
+#include "mesure.h"
 #include "project.h"
-
-#define ADRESSE_SONDE_DS1621 0x48u
 
 static char8 const ligneEssai[] = "tarvik sonde 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n";
 
@@ -30,27 +29,31 @@ void ADC_SAR_BAT_ISR(void) {
 // transfer so that the next period tries again.
 void ISR_COMPTEUR_Interrupt(void) {
   uint8 msb;
+  uint8 lu;
   ISR_COMPTEUR_Disable();
+  lu = 0u;
   (void)I2C_1_MasterClearStatus();
-  Status_I2C = I2C_1_MasterSendStart(ADRESSE_SONDE_DS1621, 0u);
+  Status_I2C = I2C_1_MasterSendStart(ADRESSE_DS1621_CARTE, 0u);
   if (Status_I2C == 0u) {
-    Status_I2C = I2C_1_MasterWriteByte(0xAAu);
+    Status_I2C = I2C_1_MasterWriteByte(DS1621_LIRE_TEMPERATURE);
   }
   if (Status_I2C == 0u) {
-    Status_I2C = I2C_1_MasterSendRestart(ADRESSE_SONDE_DS1621, 1u);
+    Status_I2C = I2C_1_MasterSendRestart(ADRESSE_DS1621_CARTE, 1u);
   }
   if (Status_I2C == 0u) {
     msb = I2C_1_MasterReadByte(1u);
     (void)I2C_1_MasterReadByte(0u);
-    Status_I2C = I2C_1_MasterSendStop();
+    lu = 1u;
+  }
+  fermerTransfertI2C(&Status_I2C);
+  // Both bytes came in before the stop: the stop's own status does not undo the read.
+  if (lu != 0u) {
     TEMP_DS1621 = msb;
     LECTURES_I2C = (uint8)(LECTURES_I2C + 1u);
-  } else {
-    (void)I2C_1_MasterSendStop();
   }
   (void)I2C_1_MasterClearStatus();
-  if (I2C_1_MasterSendStart(ADRESSE_SONDE_DS1621, 0u) == 0u) {
-    (void)I2C_1_MasterWriteByte(0xEEu);
+  if (I2C_1_MasterSendStart(ADRESSE_DS1621_CARTE, 0u) == 0u) {
+    (void)I2C_1_MasterWriteByte(DS1621_DEMARRER_CONVERSION);
     (void)I2C_1_MasterSendStop();
   }
   ISR_COMPTEUR_Enable();

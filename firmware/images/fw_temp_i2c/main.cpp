@@ -1,9 +1,8 @@
 // fw_temp_i2c: the bench image of the DS1621 driver. Every 4 s the timer's handler starts a
 // one-shot conversion, polls for its end, reads the whole degrees and shows them on LCD_1;
 // main only idles. A cycle that cannot be trusted shows "--" instead of digits.
+#include "mesure.h"
 #include "project.h"
-
-#define ADRESSE_DS1621 0x48u
 
 // About one second of polling (each pass ends with a 10 ms wait), where a conversion takes at
 // most 750 ms: a thermometer that never reports the end cannot hold the handler any longer.
@@ -23,20 +22,14 @@ volatile uint8 CONFIG_DS1621;
 
 void InitDS1621(void) {
   (void)I2C_1_MasterClearStatus();
-  Status_I2C = I2C_1_MasterSendStart(ADRESSE_DS1621, 0u);
+  Status_I2C = I2C_1_MasterSendStart(ADRESSE_DS1621_CARTE, 0u);
   if (Status_I2C == 0u) {
-    Status_I2C = I2C_1_MasterWriteByte(0xACu);
+    Status_I2C = I2C_1_MasterWriteByte(DS1621_ACCES_CONFIGURATION);
   }
   if (Status_I2C == 0u) {
     Status_I2C = I2C_1_MasterWriteByte(0x01u);
   }
-  // A failed step leaves the transfer open: the stop frees the bus for the next transaction,
-  // and its own status is not kept so that Status_I2C still names the failure.
-  if (Status_I2C == 0u) {
-    Status_I2C = I2C_1_MasterSendStop();
-  } else {
-    (void)I2C_1_MasterSendStop();
-  }
+  fermerTransfertI2C(&Status_I2C);
   if (Status_I2C == 0u) {
     CONFIG_DS1621 = 1u;
   }
@@ -44,15 +37,11 @@ void InitDS1621(void) {
 
 void StartConvert(void) {
   (void)I2C_1_MasterClearStatus();
-  Status_I2C = I2C_1_MasterSendStart(ADRESSE_DS1621, 0u);
+  Status_I2C = I2C_1_MasterSendStart(ADRESSE_DS1621_CARTE, 0u);
   if (Status_I2C == 0u) {
-    Status_I2C = I2C_1_MasterWriteByte(0xEEu);
+    Status_I2C = I2C_1_MasterWriteByte(DS1621_DEMARRER_CONVERSION);
   }
-  if (Status_I2C == 0u) {
-    Status_I2C = I2C_1_MasterSendStop();
-  } else {
-    (void)I2C_1_MasterSendStop();
-  }
+  fermerTransfertI2C(&Status_I2C);
   // Without a new conversion the register still holds the previous one.
   if (Status_I2C != 0u) {
     ECHEC_MESURE = 1u;
@@ -65,24 +54,23 @@ void WaitConvert(void) {
 
   // A done flag left from an earlier cycle must not end this one's wait.
   Attente = 0u;
+  lu = 0u;
   for (passe = 0u; passe < PASSES_ATTENTE_MAX; passe++) {
     (void)I2C_1_MasterClearStatus();
-    Status_I2C = I2C_1_MasterSendStart(ADRESSE_DS1621, 0u);
+    Status_I2C = I2C_1_MasterSendStart(ADRESSE_DS1621_CARTE, 0u);
     if (Status_I2C == 0u) {
-      Status_I2C = I2C_1_MasterWriteByte(0xACu);
+      Status_I2C = I2C_1_MasterWriteByte(DS1621_ACCES_CONFIGURATION);
     }
     if (Status_I2C == 0u) {
-      Status_I2C = I2C_1_MasterSendRestart(ADRESSE_DS1621, 1u);
+      Status_I2C = I2C_1_MasterSendRestart(ADRESSE_DS1621_CARTE, 1u);
     }
     if (Status_I2C == 0u) {
       lu = I2C_1_MasterReadByte(0u);
-      // A read that the bus lost shows up as a failed stop; its byte is not kept.
-      Status_I2C = I2C_1_MasterSendStop();
-      if (Status_I2C == 0u) {
-        Attente = lu;
-      }
-    } else {
-      (void)I2C_1_MasterSendStop();
+    }
+    fermerTransfertI2C(&Status_I2C);
+    // A read that the bus lost shows up as a failed stop; its byte is not kept.
+    if (Status_I2C == 0u) {
+      Attente = lu;
     }
     CyDelay(10u);
     if ((Attente & 0x80u) != 0u) {
@@ -144,21 +132,19 @@ void ReadConvert(void) {
 
   ResMSB = 0u;
   (void)I2C_1_MasterClearStatus();
-  Status_I2C = I2C_1_MasterSendStart(ADRESSE_DS1621, 0u);
+  Status_I2C = I2C_1_MasterSendStart(ADRESSE_DS1621_CARTE, 0u);
   if (Status_I2C == 0u) {
-    Status_I2C = I2C_1_MasterWriteByte(0xAAu);
+    Status_I2C = I2C_1_MasterWriteByte(DS1621_LIRE_TEMPERATURE);
   }
   if (Status_I2C == 0u) {
-    Status_I2C = I2C_1_MasterSendRestart(ADRESSE_DS1621, 1u);
+    Status_I2C = I2C_1_MasterSendRestart(ADRESSE_DS1621_CARTE, 1u);
   }
   if (Status_I2C == 0u) {
     ResMSB = I2C_1_MasterReadByte(1u);
     // The half degree is not shown: the byte is read only to end the register properly.
     (void)I2C_1_MasterReadByte(0u);
-    Status_I2C = I2C_1_MasterSendStop();
-  } else {
-    (void)I2C_1_MasterSendStop();
   }
+  fermerTransfertI2C(&Status_I2C);
   if (Status_I2C != 0u) {
     ECHEC_MESURE = 1u;
   }
