@@ -124,7 +124,7 @@ void ScenarioEngine::wake(Wakes cause, board::Nanoseconds at) {
 }
 
 void ScenarioEngine::wireChanged(board::Wire wire, bool /*level*/, board::Nanoseconds at) {
-  if (board::Pins::isInput(wire) || board::Pins::isOutput(wire)) {
+  if (board::isPin(wire)) {
     wake(Wakes::OnPins, at);
   }
 }
