@@ -13,14 +13,13 @@
 
 #include "core/wires.h"
 #include "duration.h"
+#include "lcd/hd44780.h"
 #include "scenario_parser.h"
 #include "scenario_steps.h"
 #include "scenario_tokens.h"
 #include "text_escapes.h"
 
 namespace tarvik::runner {
-
-inline constexpr int kLcdColumns = 16;
 
 // Which pins a step may name: `press` and `release` the push-buttons, `set` every input, the
 // checks and waits any pin.
@@ -183,6 +182,7 @@ class LineReader {
 
   std::string lcdText() {
     std::string codes = text(TextUse::LcdCodes, "the LCD text");
+    constexpr int kLcdColumns = board::Hd44780::kVisibleColumns;
     if (codes.size() > kLcdColumns) {
       fail(fmt::format("LCD text {} is {} characters long; a row shows {}",
                        quoteLcdCodes({reinterpret_cast<const std::uint8_t*>(codes.data()), codes.size()}),
