@@ -38,8 +38,6 @@ void Scheduler::refuseFromWatch(const char* what, Slot slot) const {
   throw std::logic_error(std::string("a watch tried to ") + what + " event '" + entries_.at(slot).name + "'");
 }
 
-bool Scheduler::isScheduled(Slot slot) const { return entries_.at(slot).at != kNever; }
-
 Nanoseconds Scheduler::scheduledAt(Slot slot) const { return entries_.at(slot).at; }
 
 std::size_t Scheduler::earliest() const {

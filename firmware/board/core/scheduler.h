@@ -30,7 +30,6 @@ class Scheduler {
   // (Re)schedules the slot at `at`, which must not be before now.
   void schedule(Slot slot, Nanoseconds at);
   void cancel(Slot slot);
-  [[nodiscard]] bool isScheduled(Slot slot) const;
   [[nodiscard]] Nanoseconds scheduledAt(Slot slot) const;
 
   // Registers a watch; `fire` runs when the clock passes the watch's time.
