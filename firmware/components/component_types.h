@@ -10,6 +10,5 @@ typedef uint16_t uint16;
 typedef int16_t int16;
 typedef uint32_t uint32;
 typedef char char8;
-typedef void (*cyisraddress)(void);
 
 #endif

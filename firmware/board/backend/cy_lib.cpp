@@ -17,9 +17,11 @@ void CyDelayUs(uint16 microseconds) {
   operationBoard().context().busyDelay(static_cast<Nanoseconds>(microseconds) * kMicrosecond);
 }
 
-// The switch takes effect before the operation is charged, as the processor's own switch does at
-// its instruction: a request already pending is taken within this call, before the next
-// statement of the firmware runs.
+// The switch takes effect before the operation is charged, because charging is where pending
+// requests are taken: a request already pending is then taken within this call, before the
+// firmware's next statement, as the processor's own switch lets it in at its instruction.
+// Charged first, the request would wait for the firmware's next component call, which a loop
+// polling a flag that the handler sets may never make.
 void CyGlobalIntEnable(void) {
   currentBoard().interrupts.setGlobalEnable(true);
   operationBoard();

@@ -14,7 +14,6 @@
 #include "ISR_COMPTEUR.h"
 #include "LED2.h"
 #include "core/virtual_board.h"
-#include "i2c/i2c_component.h"
 
 namespace {
 int hostTimerHandlerRuns = 0;
@@ -118,7 +117,7 @@ TEST(BoardInstallations, LeavingAnInnerBoardGivesBackTheOuterOneWithItsComponent
   }
   EXPECT_EQ(I2C_1_MasterSendStart(0x48, 0), I2C_1_STATUS_DONE);
   EXPECT_EQ(I2C_1_MasterSendStop(), I2C_1_STATUS_DONE);
-  EXPECT_EQ(I2C_1_MasterClearStatus(), kI2cStatusTransferDone);
+  EXPECT_EQ(I2C_1_MasterClearStatus(), I2C_1_MSTAT_XFER_DONE);
 }
 
 }  // namespace

@@ -5,15 +5,6 @@
 
 namespace tarvik::board {
 
-std::optional<Wire> wireByName(std::string_view name) {
-  for (std::size_t i = 0; i < kWireCount; ++i) {
-    if (kWireNames[i] == name) {
-      return static_cast<Wire>(i);
-    }
-  }
-  return std::nullopt;
-}
-
 void ObserverHub::attach(BoardObserver* observer) {
   observers_.push_back(observer);
   wantsWireEdges_ = wantsWireEdges_ || observer->wantsWireEdges();

@@ -52,7 +52,6 @@ class ObserverHub final : public BoardObserver {
  public:
   void attach(BoardObserver* observer);
   void detach(BoardObserver* observer);
-  [[nodiscard]] bool empty() const { return observers_.empty(); }
   [[nodiscard]] bool wantsWireEdges() const override { return wantsWireEdges_; }
 
   void wireChanged(Wire wire, bool level, Nanoseconds at) override;

@@ -19,8 +19,6 @@ class Pins {
   // Drives a pin to a level; notifies only on a change.
   void drive(Wire pin, bool level);
 
-  [[nodiscard]] static bool isInput(Wire pin);
-  [[nodiscard]] static bool isOutput(Wire pin);
   // Announces every pin's level at the start of a run.
   void announce() const;
 

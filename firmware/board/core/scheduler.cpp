@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace tarvik::board {
@@ -38,14 +39,15 @@ void Scheduler::refuseFromWatch(const char* what, Slot slot) const {
   throw std::logic_error(std::string("a watch tried to ") + what + " event '" + entries_.at(slot).name + "'");
 }
 
-bool Scheduler::isScheduled(Slot slot) const { return entries_.at(slot).at != kNever; }
+void Scheduler::refuseToSkipEvent(Nanoseconds at) const {
+  const Entry& due = entries_[earliest()];
+  throw std::logic_error("the clock was moved to " + std::to_string(at) + " ns past event '" + due.name +
+                         "', due at " + std::to_string(due.at) + " ns and not yet fired");
+}
 
 Nanoseconds Scheduler::scheduledAt(Slot slot) const { return entries_.at(slot).at; }
 
-std::size_t Scheduler::earliest() const {
-  if (cacheValid_) {
-    return cachedEarliest_;
-  }
+std::size_t Scheduler::findEarliest() const {
   std::size_t best = npos;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const Entry& e = entries_[i];
@@ -60,11 +62,6 @@ std::size_t Scheduler::earliest() const {
   cachedEarliest_ = best;
   cacheValid_ = true;
   return best;
-}
-
-Nanoseconds Scheduler::nextEventTime() const {
-  const std::size_t best = earliest();
-  return best == npos ? kNever : entries_[best].at;
 }
 
 bool Scheduler::fireNext(Nanoseconds limit) {

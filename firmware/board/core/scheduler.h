@@ -30,7 +30,6 @@ class Scheduler {
   // (Re)schedules the slot at `at`, which must not be before now.
   void schedule(Slot slot, Nanoseconds at);
   void cancel(Slot slot);
-  [[nodiscard]] bool isScheduled(Slot slot) const;
   [[nodiscard]] Nanoseconds scheduledAt(Slot slot) const;
 
   // Registers a watch; `fire` runs when the clock passes the watch's time.
@@ -43,16 +42,23 @@ class Scheduler {
 
   [[nodiscard]] Nanoseconds now() const { return now_; }
   // The time of the earliest pending event, or kNever.
-  [[nodiscard]] Nanoseconds nextEventTime() const;
+  [[nodiscard]] Nanoseconds nextEventTime() const {
+    const std::size_t best = earliest();
+    return best == npos ? kNever : entries_[best].at;
+  }
 
   // Fires the earliest event if it is due at or before `limit` (the clock moves to it); returns
   // whether one fired.
   bool fireNext(Nanoseconds limit);
   // Fires every event due at or before `until`, then sets the clock to `until`.
   void advanceTo(Nanoseconds until);
-  // Moves the clock forward with no event due in between (the caller has checked). Inline:
-  // the processor calls it for every operation.
+  // Moves the clock forward to `at`, which no pending event may precede: fireNext() runs them
+  // first. Refused otherwise, since the event would later pull the clock back to its time.
+  // Inline: the processor calls it for every operation.
   void setNow(Nanoseconds at) {
+    if (at > nextEventTime()) [[unlikely]] {
+      refuseToSkipEvent(at);
+    }
     if (nextWatch_ <= at) [[unlikely]] {
       passWatchesUpTo(at);
     }
@@ -68,11 +74,14 @@ class Scheduler {
     Nanoseconds at = kNever;
     std::uint64_t order = 0;
   };
-  [[nodiscard]] std::size_t earliest() const;
+  // Inline while the last search still holds, which is the case on the processor's path.
+  [[nodiscard]] std::size_t earliest() const { return cacheValid_ ? cachedEarliest_ : findEarliest(); }
+  [[nodiscard]] std::size_t findEarliest() const;
   // Runs every watch due at or before `until`, each with the clock at its time.
   [[gnu::noinline]] void passWatchesUpTo(Nanoseconds until);
   void refreshNextWatch();
   [[noreturn, gnu::cold, gnu::noinline]] void refuseFromWatch(const char* what, Slot slot) const;
+  [[noreturn, gnu::cold, gnu::noinline]] void refuseToSkipEvent(Nanoseconds at) const;
 
   std::vector<Entry> entries_;
   std::vector<Entry> watches_;

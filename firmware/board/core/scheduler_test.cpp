@@ -50,6 +50,26 @@ TEST(Scheduler, RefusesThePast) {
   EXPECT_THROW(clock.schedule(e, 99), std::logic_error);
 }
 
+TEST(Scheduler, RefusesToMoveTheClockPastAnEventNotYetFired) {
+  Scheduler clock;
+  std::string fired;
+  const auto e = clock.addEvent("conversion end", [&] { fired += 'e'; });
+  clock.schedule(e, 30);
+  clock.setNow(30);  // up to the event's own instant is allowed: it fires there
+  EXPECT_EQ(clock.now(), 30);
+  try {
+    clock.setNow(31);
+    ADD_FAILURE() << "the clock skipped the event";
+  } catch (const std::logic_error& error) {
+    EXPECT_NE(std::string(error.what()).find("'conversion end'"), std::string::npos) << error.what();
+  }
+  // Nothing moved: the event still fires at its time, and the clock never runs backwards.
+  EXPECT_EQ(clock.now(), 30);
+  clock.advanceTo(40);
+  EXPECT_EQ(fired, "e");
+  EXPECT_EQ(clock.now(), 40);
+}
+
 TEST(SchedulerWatch, RunsAsTheClockPassesItBeforeTheEventsOfItsInstant) {
   Scheduler clock;
   std::string fired;

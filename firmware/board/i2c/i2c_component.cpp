@@ -18,7 +18,7 @@ bool awaitBus(VirtualBoard& board) {
     return true;
   }
   master.abandon();
-  board.components.i2c.status |= tarvik::board::kI2cStatusTimedOut;
+  board.components.i2c.status |= I2C_1_MSTAT_TIMEOUT;
   return false;
 }
 
@@ -29,7 +29,7 @@ uint8 acknowledgeStatus(VirtualBoard& board) {
   if (board.i2c.master.acknowledged()) {
     return I2C_1_STATUS_DONE;
   }
-  board.components.i2c.status |= tarvik::board::kI2cStatusNotAcknowledged;
+  board.components.i2c.status |= I2C_1_MSTAT_NACK;
   return I2C_1_STATUS_NACK;
 }
 
@@ -38,7 +38,7 @@ uint8 sendStop(VirtualBoard& board) {
   if (!awaitBus(board)) {
     return I2C_1_STATUS_BUS_BUSY;
   }
-  board.components.i2c.status |= tarvik::board::kI2cStatusTransferDone;
+  board.components.i2c.status |= I2C_1_MSTAT_XFER_DONE;
   return I2C_1_STATUS_DONE;
 }
 

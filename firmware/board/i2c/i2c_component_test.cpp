@@ -96,16 +96,16 @@ TEST_F(I2cComponentTest, AnAddressNoOneAnswersClosesTheTransferWithAStop) {
 TEST_F(I2cComponentTest, ClearStatusHandsBackTheBitsGatheredSinceTheLastClear) {
   EXPECT_EQ(I2C_1_MasterClearStatus(), 0u);
   ASSERT_EQ(testing::writeTransfer({0x22}), 0u);
-  EXPECT_EQ(I2C_1_MasterClearStatus(), kI2cStatusTransferDone);
+  EXPECT_EQ(I2C_1_MasterClearStatus(), I2C_1_MSTAT_XFER_DONE);
   EXPECT_EQ(I2C_1_MasterClearStatus(), 0u);
 
   ASSERT_EQ(I2C_1_MasterSendStart(kNobody, kWrite), 3u);
-  EXPECT_EQ(I2C_1_MasterClearStatus(), kI2cStatusNotAcknowledged | kI2cStatusTransferDone);
+  EXPECT_EQ(I2C_1_MasterClearStatus(), I2C_1_MSTAT_NACK | I2C_1_MSTAT_XFER_DONE);
 
   ASSERT_EQ(I2C_1_MasterSendStart(kThermometer, kWrite), 0u);
   board().i2c.master.setBusHeldLow(true);
   ASSERT_EQ(I2C_1_MasterWriteByte(0xEE), 1u);
-  EXPECT_EQ(I2C_1_MasterClearStatus(), kI2cStatusTimedOut);
+  EXPECT_EQ(I2C_1_MasterClearStatus(), I2C_1_MSTAT_TIMEOUT);
 }
 
 TEST_F(I2cComponentTest, EachOperationWaitsForItsBusTime) {

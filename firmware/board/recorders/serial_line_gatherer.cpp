@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "core/text_escape.h"
+#include "core/escaped_bytes.h"
 
 namespace tarvik::board {
 
@@ -82,7 +82,7 @@ std::string SerialLineGatherer::describe() const {
       lost.push_back(i + 1);
     }
   }
-  std::string content = fmt::format("\"{}\"", escapeText(raw));
+  std::string content = fmt::format("\"{}\"", escapeBytes(raw));
   if (!errors.empty()) {
     content += fmt::format("  error: {}", fmt::join(errors, " "));
   }

@@ -2,8 +2,8 @@
 //
 // A line ends with a line feed, after 64 bytes, or when the line has been idle for more than two
 // byte times after a byte: the next byte would then end more than three byte times (1.5625 ms
-// at 19200 bit/s) after the previous one. A clock watch notices the silence, so a line is
-// printed even when nothing follows it.
+// at the UART's 19200 bit/s) after the previous one. A clock watch notices the silence, so a
+// line is printed even when nothing follows it.
 #pragma once
 
 #include <cstddef>
@@ -15,14 +15,15 @@
 
 #include "core/board_observer.h"
 #include "core/scheduler.h"
+#include "uart/serial_timing.h"
 
 namespace tarvik::board {
 
 class SerialLineGatherer {
  public:
   static constexpr std::size_t kMaxLineBytes = 64;
-  // Three 10-bit frames at 19200 bit/s: a byte time of the one before plus two idle byte times.
-  static constexpr Nanoseconds kQuietLimit = 3 * 10 * kSecond / 19'200;
+  // Three frames at the line's speed: a byte time of the one before plus two idle byte times.
+  static constexpr Nanoseconds kQuietLimit = uartBitEdge(0, 3 * kUartBitsPerFrame);
 
   // Receives each finished line with the time of its first byte.
   using Emit = std::function<void(Nanoseconds firstAt, std::string content)>;

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "trace_fixture.h"
+#include "uart/serial_timing.h"
 
 namespace tarvik::board {
 
-inline constexpr Nanoseconds kByteTime = 10 * kSecond / 19'200;
+inline constexpr Nanoseconds kByteTime = uartBitEdge(0, kUartBitsPerFrame);
 
 struct TimedByte {
   Nanoseconds at;

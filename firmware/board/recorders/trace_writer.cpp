@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "core/pins.h"
+#include "core/wires.h"
 #include "trace_line.h"
 
 namespace tarvik::board {
@@ -48,7 +48,7 @@ void TraceWriter::add(Nanoseconds at, std::string_view kind, std::string_view co
 
 void TraceWriter::wireChanged(Wire wire, bool level, Nanoseconds at) {
   // Serial and I2C lines are the waveform's business; their traffic is traced as bytes.
-  if (!Pins::isInput(wire) && !Pins::isOutput(wire)) {
+  if (!isPin(wire)) {
     return;
   }
   auto& known = pinLevels_[static_cast<std::size_t>(wire)];

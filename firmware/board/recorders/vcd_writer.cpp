@@ -27,8 +27,8 @@ std::unique_ptr<std::ofstream> openForWriting(const std::filesystem::path& path)
 
 VcdWriter::Levels VcdWriter::restLevels() {
   Levels levels{};
-  for (const Wire high : {Wire::UartTx, Wire::UartRx, Wire::I2cScl, Wire::I2cSda, Wire::SW1, Wire::BP1, Wire::BP2}) {
-    levels[static_cast<std::size_t>(high)] = true;
+  for (std::size_t i = 0; i < kWireCount; ++i) {
+    levels[i] = kWires[i].restLevel;
   }
   return levels;
 }
@@ -61,7 +61,7 @@ void VcdWriter::writeHeader() {
        << "$timescale 1 ns $end\n"
        << "$scope module board $end\n";
   for (std::size_t i = 0; i < kWireCount; ++i) {
-    fmt::print(out_, "$var wire 1 {} {} $end\n", identifier(i), kWireNames[i]);
+    fmt::print(out_, "$var wire 1 {} {} $end\n", identifier(i), kWires[i].name);
   }
   out_ << "$upscope $end\n"
        << "$enddefinitions $end\n";

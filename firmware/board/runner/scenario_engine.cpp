@@ -71,6 +71,9 @@ std::optional<std::string> ScenarioEngine::act(const Step& step) {
   return std::nullopt;
 }
 
+// A deadline past the clock's range is held at its last instant, not at kNever: to the scheduler
+// a slot at kNever holds nothing, so the wait would never reach its end. Comparing before adding
+// keeps the sum from overflowing.
 board::Nanoseconds ScenarioEngine::after(board::Nanoseconds duration) const {
   const board::Nanoseconds now = board_.now();
   return duration >= board::kNever - now ? board::kNever - 1 : now + duration;
@@ -124,7 +127,7 @@ void ScenarioEngine::wake(Wakes cause, board::Nanoseconds at) {
 }
 
 void ScenarioEngine::wireChanged(board::Wire wire, bool /*level*/, board::Nanoseconds at) {
-  if (board::Pins::isInput(wire) || board::Pins::isOutput(wire)) {
+  if (board::isPin(wire)) {
     wake(Wakes::OnPins, at);
   }
 }

@@ -6,11 +6,14 @@
 #include <charconv>
 #include <cmath>
 #include <fmt/format.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/wires.h"
 #include "duration.h"
+#include "lcd/hd44780.h"
 #include "scenario_parser.h"
 #include "scenario_steps.h"
 #include "scenario_tokens.h"
@@ -18,36 +21,38 @@
 
 namespace tarvik::runner {
 
-inline constexpr int kLcdColumns = 16;
+// Which pins a step may name: `press` and `release` the push-buttons, `set` every input, the
+// checks and waits any pin.
+enum class PinsAllowed : std::uint8_t { PushButtons, Inputs, AnyPin };
 
-// Which pins a step may name.
-enum class PinUse : std::uint8_t { Input, PushButton, Any };
+constexpr bool allows(PinsAllowed allowed, board::WireRole role) {
+  switch (allowed) {
+    case PinsAllowed::PushButtons: return role == board::WireRole::PushButton;
+    case PinsAllowed::Inputs: return role == board::WireRole::PushButton || role == board::WireRole::Input;
+    case PinsAllowed::AnyPin: return role != board::WireRole::BusLine;
+  }
+  return false;
+}
 
-struct NamedPin {
-  std::string_view name;
-  Wire wire;
-  PinUse use;
-};
+// The pin a scenario names, by the board's name for it; serial and I2C lines are no pins.
+inline std::optional<Wire> pinNamed(std::string_view name) {
+  for (const board::WireFacts& line : board::kWires) {
+    if (line.name == name && board::isPin(line.wire)) {
+      return line.wire;
+    }
+  }
+  return std::nullopt;
+}
 
-inline constexpr NamedPin kPins[] = {
-    {"SW1", Wire::SW1, PinUse::PushButton},
-    {"BP1", Wire::BP1, PinUse::PushButton},
-    {"BP2", Wire::BP2, PinUse::PushButton},
-    {"Pin_7", Wire::Pin_7, PinUse::Input},
-    {"alim", Wire::alim, PinUse::Any},
-    {"CommandeDeclenchement", Wire::CommandeDeclenchement, PinUse::Any},
-    {"LED2", Wire::LED2, PinUse::Any},
-    {"LED3", Wire::LED3, PinUse::Any},
-};
-
-inline std::string pinChoices(PinUse use) {
+// The names a step accepts, push-buttons first, then the other inputs, then the outputs.
+inline std::string pinChoices(PinsAllowed allowed) {
   std::string names;
-  for (const NamedPin& pin : kPins) {
-    const bool allowed = use == PinUse::Any || pin.use == PinUse::PushButton ||
-                         (use == PinUse::Input && pin.use == PinUse::Input);
-    if (allowed) {
-      names += names.empty() ? "" : ", ";
-      names += pin.name;
+  for (const board::WireRole role : {board::WireRole::PushButton, board::WireRole::Input, board::WireRole::Output}) {
+    for (const board::WireFacts& line : board::kWires) {
+      if (line.role == role && allows(allowed, role)) {
+        names += names.empty() ? "" : ", ";
+        names += line.name;
+      }
     }
   }
   return names;
@@ -104,20 +109,16 @@ class LineReader {
     return word(what);
   }
 
-  Wire pin(PinUse use) {
+  Wire pin(PinsAllowed allowed) {
     const std::string name = word("a pin name");
-    for (const NamedPin& pin : kPins) {
-      if (pin.name != name) {
-        continue;
-      }
-      const bool allowed = use == PinUse::Any || pin.use == PinUse::PushButton ||
-                           (use == PinUse::Input && pin.use == PinUse::Input);
-      if (!allowed) {
-        fail(fmt::format("pin '{}' cannot be used here: use {}", showWritten(name), pinChoices(use)));
-      }
-      return pin.wire;
+    const std::optional<Wire> pin = pinNamed(name);
+    if (!pin) {
+      fail(fmt::format("unknown pin '{}': use {}", showWritten(name), pinChoices(allowed)));
     }
-    fail(fmt::format("unknown pin '{}': use {}", showWritten(name), pinChoices(use)));
+    if (!allows(allowed, board::roleOf(*pin))) {
+      fail(fmt::format("pin '{}' cannot be used here: use {}", showWritten(name), pinChoices(allowed)));
+    }
+    return *pin;
   }
 
   bool level() {
@@ -181,6 +182,7 @@ class LineReader {
 
   std::string lcdText() {
     std::string codes = text(TextUse::LcdCodes, "the LCD text");
+    constexpr int kLcdColumns = board::Hd44780::kVisibleColumns;
     if (codes.size() > kLcdColumns) {
       fail(fmt::format("LCD text {} is {} characters long; a row shows {}",
                        quoteLcdCodes({reinterpret_cast<const std::uint8_t*>(codes.data()), codes.size()}),

@@ -64,20 +64,18 @@ StepAction parseSet(LineReader& line) {
     }
     return SetAdc{which, line.integer("converter count", 0, 1023)};
   }
-  for (const NamedPin& pin : kPins) {
-    if (pin.name == name) {
-      if (pin.use == PinUse::Any) {
-        line.fail(fmt::format("'{}' is an output: 'set' drives the inputs {}", name, pinChoices(PinUse::Input)));
-      }
-      return SetPin{pin.wire, line.level()};
+  if (const std::optional<Wire> pin = pinNamed(name)) {
+    if (!allows(PinsAllowed::Inputs, board::roleOf(*pin))) {
+      line.fail(fmt::format("'{}' is an output: 'set' drives the inputs {}", name, pinChoices(PinsAllowed::Inputs)));
     }
+    return SetPin{*pin, line.level()};
   }
   line.fail(fmt::format("unknown input '{}' for set: use {}, lm335, battery, adc or ds1621", showWritten(name),
-                        pinChoices(PinUse::Input)));
+                        pinChoices(PinsAllowed::Inputs)));
 }
 
 StepAction parsePress(LineReader& line) {
-  Press step{line.pin(PinUse::PushButton), std::nullopt};
+  Press step{line.pin(PinsAllowed::PushButtons), std::nullopt};
   if (!line.atEnd()) {
     const std::string word = line.word("'for'");
     if (word != "for") {
@@ -88,7 +86,7 @@ StepAction parsePress(LineReader& line) {
   return step;
 }
 
-StepAction parseRelease(LineReader& line) { return Release{line.pin(PinUse::PushButton)}; }
+StepAction parseRelease(LineReader& line) { return Release{line.pin(PinsAllowed::PushButtons)}; }
 
 StepAction parseDs1621(LineReader& line) {
   const std::string fault = line.word("a fault (absent, present, nack BYTE or stuck)");
@@ -136,7 +134,7 @@ StepAction parseWaitLcd(LineReader& line) {
 }
 
 StepAction parseWaitPin(LineReader& line) {
-  const Wire pin = line.pin(PinUse::Any);
+  const Wire pin = line.pin(PinsAllowed::AnyPin);
   const bool level = line.level();
   return WaitPin{pin, level, line.optionalTimeout()};
 }
@@ -167,7 +165,7 @@ StepAction parseExpect(LineReader& line) {
   }
   if (what == "display") return ExpectDisplay{line.onOff()};
   if (what == "pin") {
-    const Wire pin = line.pin(PinUse::Any);
+    const Wire pin = line.pin(PinsAllowed::AnyPin);
     return ExpectPin{pin, line.level()};
   }
   if (what == "serial") return ExpectSerial{line.text(TextUse::Bytes, "the serial text")};

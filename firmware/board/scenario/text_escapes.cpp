@@ -3,7 +3,9 @@
 
 #include <fmt/format.h>
 
-#include "core/text_escape.h"
+#include <optional>
+
+#include "core/escaped_bytes.h"
 
 namespace tarvik::runner {
 namespace {
@@ -76,7 +78,7 @@ std::string printableText(std::string_view written) {
       shown.append(written.substr(i, length));
       i += length;
     } else {
-      shown += board::escapeText(written.substr(i, 1));
+      shown += board::escapeBytes(written.substr(i, 1));
       ++i;
     }
   }
@@ -104,34 +106,27 @@ std::string decodeText(std::string_view raw, TextUse use) {
         throw TextError("text ends with a lone backslash");
       }
       const char e = raw[++i];
-      switch (e) {
-        case 'r': out += '\r'; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case '\\': out += '\\'; break;
-        case '"': out += '"'; break;
-        case 'x': {
-          const int high = i + 1 < raw.size() ? hexValue(raw[i + 1]) : -1;
-          const int low = i + 2 < raw.size() ? hexValue(raw[i + 2]) : -1;
-          if (high < 0 || low < 0) {
-            const std::string_view found = raw.substr(i + 1, 2);
-            if (printableText(found) == found) {
-              throw TextError(fmt::format("bad escape '\\x{}': \\x takes two hexadecimal digits", found));
-            }
-            throw TextError(fmt::format("bad escape: \\x takes two hexadecimal digits, found '{}'",
-                                        printableText(found)));
+      if (const std::optional<char> byte = board::byteOfEscape(e)) {
+        out += *byte;
+      } else if (e == 'x') {
+        const int high = i + 1 < raw.size() ? hexValue(raw[i + 1]) : -1;
+        const int low = i + 2 < raw.size() ? hexValue(raw[i + 2]) : -1;
+        if (high < 0 || low < 0) {
+          const std::string_view found = raw.substr(i + 1, 2);
+          if (printableText(found) == found) {
+            throw TextError(fmt::format("bad escape '\\x{}': \\x takes two hexadecimal digits", found));
           }
-          out += static_cast<char>(high * 16 + low);
-          i += 2;
-          break;
+          throw TextError(fmt::format("bad escape: \\x takes two hexadecimal digits, found '{}'",
+                                      printableText(found)));
         }
-        default:
-          if (printableText(std::string_view(&e, 1)).size() == 1) {
-            throw TextError(fmt::format("bad escape '\\{}': use \\r \\n \\t \\\\ \\\" or \\xHH", e));
-          }
-          throw TextError(fmt::format("bad escape: a backslash followed by the byte {}: use \\r \\n \\t \\\\ "
-                                      "\\\" or \\xHH",
-                                      printableText(std::string_view(&e, 1))));
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+      } else if (printableText(std::string_view(&e, 1)).size() == 1) {
+        throw TextError(fmt::format("bad escape '\\{}': use \\r \\n \\t \\\\ \\\" or \\xHH", e));
+      } else {
+        throw TextError(fmt::format("bad escape: a backslash followed by the byte {}: use \\r \\n \\t \\\\ "
+                                    "\\\" or \\xHH",
+                                    printableText(std::string_view(&e, 1))));
       }
       continue;
     }
@@ -149,7 +144,7 @@ std::string decodeText(std::string_view raw, TextUse use) {
 }
 
 std::string quoteBytes(std::string_view bytes) {
-  return '"' + board::escapeText(bytes) + '"';
+  return '"' + board::escapeBytes(bytes) + '"';
 }
 
 std::string quoteLcdCodes(std::span<const std::uint8_t> codes) {
@@ -159,7 +154,7 @@ std::string quoteLcdCodes(std::span<const std::uint8_t> codes) {
       out += kDegreeSign;
     } else {
       const char byte = static_cast<char>(code);
-      out += board::escapeText(std::string_view(&byte, 1));
+      out += board::escapeBytes(std::string_view(&byte, 1));
     }
   }
   return out + '"';
