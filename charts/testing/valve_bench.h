@@ -21,7 +21,7 @@ inline std::string libraryPath(std::string_view model) {
 }
 
 struct ValveBench {
-  explicit ValveBench(std::string model = kModel2) : model(std::move(model)), library(libraryPath(this->model), console) {
+  explicit ValveBench(std::string modelName = kModel2) : model(std::move(modelName)), library(libraryPath(this->model), console) {
     library.host().attachObserver(&observer);
   }
 

@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"MinusNinetyKeepsAndEntersLow", {-90, -90, -90, -89.5, -90}, {"FinCourseHaut", "Intermediaire", "FinCourseBas", "Intermediaire", "FinCourseBas"}, {{0, 1}, {0, 0}, {1, 0}, {0, 0}, {1, 0}}},
         LimitCase{"HalfwayStays", {-45, -45, -45}, {"FinCourseHaut", "Intermediaire", "Intermediaire"}, {{0, 1}, {0, 0}, {0, 0}}},
         LimitCase{"NaNMovesNothing", {kNaN, kNaN, -45, kNaN, -90, kNaN}, {"FinCourseHaut", "FinCourseHaut", "Intermediaire", "Intermediaire", "FinCourseBas", "FinCourseBas"}, {{0, 1}, {0, 1}, {0, 0}, {0, 0}, {1, 0}, {1, 0}}}),
-    [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<LimitCase>& paramInfo) { return paramInfo.param.name; });
 
 TEST(LimitSwitchChartEcho, EachAssignmentIsEchoedOnce) {
   ValveBench bench;

@@ -28,7 +28,9 @@ uint8 genererTrameDeDonnees(uint8 *trameBrenol, uint8 *identifiant, uint8 *tensi
     /* A string copy: a NUL in the area ends the copy and zero-fills the rest, so the bytes after
        it do not count in the checksum. The array deliberately has no room for a terminator. */
 #pragma GCC diagnostic push
+#if !defined(__clang__) /* clang has no such warning, and refuses the name */
 #pragma GCC diagnostic ignored "-Wstringop-truncation"
+#endif
     strncpy((char *)donneeCheckSum, (const char *)&trameBrenol[6], TAILLE_ZONE_CHECKSUM);
 #pragma GCC diagnostic pop
 

@@ -17,7 +17,7 @@ using IrqHandler = void (*)();
 
 class InterruptController {
  public:
-  void setHandler(IrqLine line, IrqHandler handler) { state(line).handler = handler; }
+  void setHandler(IrqLine line, IrqHandler routine) { state(line).handler = routine; }
   [[nodiscard]] IrqHandler handler(IrqLine line) const { return state(line).handler; }
 
   void enable(IrqLine line) { state(line).enabled = true; }

@@ -284,8 +284,8 @@ std::vector<CountRange> everyCountInRanges() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, ConvertersDifferential, ::testing::ValuesIn(everyCountInRanges()),
-                         [](const auto& info) {
-                           return "From" + std::to_string(info.param.first) + "To" + std::to_string(info.param.last);
+                         [](const auto& paramInfo) {
+                           return "From" + std::to_string(paramInfo.param.first) + "To" + std::to_string(paramInfo.param.last);
                          });
 
 }  // namespace

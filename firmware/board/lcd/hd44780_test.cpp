@@ -61,7 +61,7 @@ class Hd44780Test : public ::testing::Test {
     wait(1 * kMillisecond);
     lcd.busWrite(false, 0x2);
     wait(5 * kMillisecond);
-    for (const std::uint8_t byte : {0x06, 0x0E, 0x2C, 0x08, 0x01, 0x0C, 0x03}) {
+    for (const std::uint8_t byte : std::initializer_list<std::uint8_t>{0x06, 0x0E, 0x2C, 0x08, 0x01, 0x0C, 0x03}) {
       instruction(byte);
     }
     waitUntilReady();
@@ -322,7 +322,7 @@ TEST_F(Hd44780Test, CharacterGeneratorRamIsWrittenAndReadAtItsOwnAddresses) {
 TEST_F(Hd44780Test, TextIsReadAsTheA00RomShowsIt) {
   initialiseFourBitTwoLines();
   instruction(0x08);  // display off: the text is still there to read
-  for (const std::uint8_t code : {0xDF, 0x5C, 0x7E, 0x7F, 0x00, 0x0F, 0x41}) {
+  for (const std::uint8_t code : std::initializer_list<std::uint8_t>{0xDF, 0x5C, 0x7E, 0x7F, 0x00, 0x0F, 0x41}) {
     data(code);
   }
   EXPECT_EQ(lcd.visibleRowText(0), "°¥→←⓪⑦A         ");

@@ -27,11 +27,11 @@ std::string keyName(int key) {
 }  // namespace
 
 struct BoardView::State {
-  State(VirtualBoard& board, ApplyLine apply)
-      : board(board),
-        apply(std::move(apply)),
-        serial(board.scheduler, kSerialLinesKept),
-        lit(board.lcd.model.displayOn()) {}
+  State(VirtualBoard& viewedBoard, ApplyLine lineApplier)
+      : board(viewedBoard),
+        apply(std::move(lineApplier)),
+        serial(viewedBoard.scheduler, kSerialLinesKept),
+        lit(viewedBoard.lcd.model.displayOn()) {}
 
   // Applies the key's lines until one is refused; says what happened.
   std::string act(int key, const KeyEffect& effect) {

@@ -43,15 +43,15 @@ TEST_F(TraceSerial, SentBytesAreGatheredIntoEscapedLines) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Scheduler scheduler;
-    std::ostringstream out;
-    TraceWriter trace(out, scheduler, [] { return LcdScreen{}; });
+    Scheduler caseScheduler;
+    std::ostringstream caseOut;
+    TraceWriter caseTrace(caseOut, caseScheduler, [] { return LcdScreen{}; });
     for (const auto& b : c.bytes) {
-      scheduler.advanceTo(b.at);
-      trace.uartSent(b.value, b.at);
+      caseScheduler.advanceTo(b.at);
+      caseTrace.uartSent(b.value, b.at);
     }
-    trace.finish(kSecond);
-    EXPECT_THAT(traceLinesOf(out.str(), "tx"), ElementsAreArray(c.lines));
+    caseTrace.finish(kSecond);
+    EXPECT_THAT(traceLinesOf(caseOut.str(), "tx"), ElementsAreArray(c.lines));
   }
 }
 

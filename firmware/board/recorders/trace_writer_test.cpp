@@ -79,15 +79,15 @@ TEST_F(TraceWriterTest, EachI2cTransferIsOneLineFromStartToStop) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Scheduler scheduler;
-    std::ostringstream out;
-    TraceWriter trace(out, scheduler, [] { return LcdScreen{}; });
+    Scheduler caseScheduler;
+    std::ostringstream caseOut;
+    TraceWriter caseTrace(caseOut, caseScheduler, [] { return LcdScreen{}; });
     std::vector<std::string> expected;
     Nanoseconds when = kMillisecond;
     bool lineStarts = true;
     for (const auto& s : c.steps) {
-      scheduler.advanceTo(when);
-      trace.i2cStep(s, when);
+      caseScheduler.advanceTo(when);
+      caseTrace.i2cStep(s, when);
       // Every transfer line is stamped with its first step.
       if (lineStarts || s.kind == K::Start) {
         expected.push_back(traceLine(when, "i2c", c.contents[expected.size()]));
@@ -95,8 +95,8 @@ TEST_F(TraceWriterTest, EachI2cTransferIsOneLineFromStartToStop) {
       lineStarts = s.kind == K::Stop || s.kind == K::Timeout;
       when += 100 * kMicrosecond;
     }
-    trace.finish(kSecond);
-    EXPECT_THAT(traceLinesOf(out.str(), "i2c"), ElementsAreArray(expected));
+    caseTrace.finish(kSecond);
+    EXPECT_THAT(traceLinesOf(caseOut.str(), "i2c"), ElementsAreArray(expected));
   }
 }
 

@@ -74,13 +74,13 @@ std::size_t shownCharacter(std::string_view text, std::size_t at) {
   return point >= kLowest[length] && point <= 0x10FFFF && !layout && !surrogate ? length : 0;
 }
 
-void requireShowable(std::string_view message, std::string_view what) {
-  TARVIK_FUZZ_REQUIRE(message.size() <= kLongestMessage, "{} is {} bytes long: {:.300}", what, message.size(),
-                      message);
-  for (std::size_t at = 0; at < message.size();) {
-    const std::size_t length = shownCharacter(message, at);
+void requireShowable(std::string_view shown, std::string_view what) {
+  TARVIK_FUZZ_REQUIRE(shown.size() <= kLongestMessage, "{} is {} bytes long: {:.300}", what, shown.size(),
+                      shown);
+  for (std::size_t at = 0; at < shown.size();) {
+    const std::size_t length = shownCharacter(shown, at);
     TARVIK_FUZZ_REQUIRE(length > 0, "{} holds the raw byte 0x{:02X} at {}: {:.300}", what,
-                        static_cast<unsigned char>(message[at]), at, message);
+                        static_cast<unsigned char>(shown[at]), at, shown);
     at += length;
   }
 }
@@ -104,19 +104,19 @@ Reading readScenario(std::string_view text, Checks checks = Checks::GrammarAndVa
 }
 
 // The line number an error names, after "fuzz.scn:"; 0 when there is none.
-std::size_t lineNamed(std::string_view message) {
+std::size_t lineNamed(std::string_view error) {
   const std::string start = std::string(kFileName) + ":";
-  if (!message.starts_with(start)) {
+  if (!error.starts_with(start)) {
     return 0;
   }
-  message.remove_prefix(start.size());
+  error.remove_prefix(start.size());
   std::size_t line = 0;
   std::size_t digits = 0;
-  while (digits < message.size() && message[digits] >= '0' && message[digits] <= '9' && digits < 9) {
-    line = line * 10 + static_cast<std::size_t>(message[digits] - '0');
+  while (digits < error.size() && error[digits] >= '0' && error[digits] <= '9' && digits < 9) {
+    line = line * 10 + static_cast<std::size_t>(error[digits] - '0');
     ++digits;
   }
-  return digits > 0 && message.substr(digits).starts_with(": ") ? line : 0;
+  return digits > 0 && error.substr(digits).starts_with(": ") ? line : 0;
 }
 
 void fuzzScenario(std::string_view text) {
@@ -129,10 +129,10 @@ void fuzzScenario(std::string_view text) {
     }
     return;
   }
-  const std::string& message = std::get<std::string>(first);
-  requireShowable(message, "the error");
-  const std::size_t line = lineNamed(message);
-  TARVIK_FUZZ_REQUIRE(line > 0, "the error does not start with the file and line: {:.300}", message);
+  const std::string& error = std::get<std::string>(first);
+  requireShowable(error, "the error");
+  const std::size_t line = lineNamed(error);
+  TARVIK_FUZZ_REQUIRE(line > 0, "the error does not start with the file and line: {:.300}", error);
   // The lines before the one named are all right on their own: by the grammar, and by the
   // variables too when it is a variable that was refused.
   std::string_view before = text;

@@ -24,7 +24,7 @@ TEST_P(DeuxCapteursSensorChoice, RunsOnlyTheChosenSensor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FwDeuxCapteurs, DeuxCapteursSensorChoice, kSensorPaths,
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace
 }  // namespace tarvik::board

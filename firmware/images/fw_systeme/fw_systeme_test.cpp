@@ -33,7 +33,7 @@ TEST_P(SensorChoice, OnlyThePathChosenAtStartUpRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SensorChoice, kSensorPaths,
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(FramePace, FramesGoOutBackToBackWhileTheButtonIsHeld) {
   ImageUnderTest image;
