@@ -9,7 +9,7 @@
 #include "Clock_1.h"
 #include "Counter_1.h"
 #include "Timer_1.h"
-#include "core/virtual_board.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::board {
 namespace {

@@ -12,7 +12,7 @@
 #include "ISR_COMPTEUR.h"
 #include "PGA_1.h"
 #include "Timer_1.h"
-#include "core/virtual_board.h"
+#include "virtual_board/virtual_board.h"
 
 namespace {
 

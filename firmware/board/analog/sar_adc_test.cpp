@@ -9,7 +9,7 @@
 #include "ADC_SAR_1.h"
 #include "ADC_SAR_BAT.h"
 #include "PGA_1.h"
-#include "core/virtual_board.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::board {
 namespace {

@@ -13,7 +13,7 @@
 #include "ISR_1.h"
 #include "ISR_COMPTEUR.h"
 #include "LED2.h"
-#include "core/virtual_board.h"
+#include "virtual_board/virtual_board.h"
 
 namespace {
 int hostTimerHandlerRuns = 0;

@@ -2,7 +2,7 @@
 // take pending interrupts, or end the run), then hand over the board to translate the call.
 #pragma once
 
-#include "core/virtual_board.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::board {
 

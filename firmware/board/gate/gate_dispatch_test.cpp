@@ -14,8 +14,8 @@
 
 #include "I2C_1.h"
 #include "board_map.h"
-#include "core/virtual_board.h"
 #include "uart/uart_test_recorder.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::board {
 namespace {

@@ -1,6 +1,6 @@
 // How long the I2C_1 component waits: its bound on a held bus. What it reports (its status codes
 // and bits) is in the component header the images include, I2C_1.h; its state between calls is
-// in backend/component_state.h.
+// in virtual_board/component_state.h.
 #pragma once
 
 #include "core/virtual_time.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "I2C_1.h"
-#include "core/virtual_board.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::board::testing {
 

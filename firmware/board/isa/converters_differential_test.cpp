@@ -24,11 +24,11 @@
 #include "ADC_SAR_1.h"
 #include "ADC_SAR_BAT.h"
 #include "analog/sar_adc.h"
-#include "core/virtual_board.h"
 #include "frame_decoder/event_description.h"
 #include "frame_decoder/frame_decoder.h"
 #include "mesure.h"
 #include "testing/scratch_directory.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::board {
 namespace {

@@ -12,10 +12,10 @@
 
 #include <cstdint>
 
-#include "core/virtual_board.h"
 #include "core/virtual_processor.h"
 #include "emulated_cortex_m3.h"
 #include "gate/gate_dispatch.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::board::isa {
 

@@ -11,8 +11,8 @@
 #include "LCD_1.h"
 #include "LCD_Char_1.h"
 #include "LCD_Char_1_glyphs.h"
-#include "core/virtual_board.h"
 #include "lcd/lcd_component.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::board {
 namespace {

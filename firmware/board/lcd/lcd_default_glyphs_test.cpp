@@ -4,7 +4,7 @@
 
 #include "LCD_Char_1.h"
 #include "LCD_Char_1_glyphs.h"
-#include "core/virtual_board.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::board {
 namespace {

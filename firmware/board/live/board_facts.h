@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/virtual_board.h"
 #include "lcd/character_rom.h"
 #include "lcd_screen.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::board::live {
 

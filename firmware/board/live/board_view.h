@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "core/board_observer.h"
-#include "core/virtual_board.h"
 #include "live_status.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::board::live {
 

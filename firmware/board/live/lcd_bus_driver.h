@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/virtual_board.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::board::live {
 

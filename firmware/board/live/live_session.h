@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "board_view.h"
-#include "core/virtual_board.h"
 #include "live_status.h"
 #include "pacer.h"
 #include "pty_link.h"
 #include "pty_serial_port.h"
 #include "stop_signals.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::board::live {
 

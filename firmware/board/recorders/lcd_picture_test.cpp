@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "LCD_Char_1.h"
-#include "core/virtual_board.h"
 #include "testing/scratch_directory.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::board {
 namespace {

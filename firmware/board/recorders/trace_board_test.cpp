@@ -5,9 +5,9 @@
 
 #include "LCD_Char_1.h"
 #include "UART_1.h"
-#include "core/virtual_board.h"
 #include "hd44780_screen.h"
 #include "trace_fixture.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::board {
 namespace {

@@ -18,9 +18,9 @@
 
 #include "I2C_1.h"
 #include "UART_1.h"
-#include "core/virtual_board.h"
 #include "testing/scratch_directory.h"
 #include "vcd_writer.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::board {
 namespace {

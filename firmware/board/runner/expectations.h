@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/virtual_board.h"
 #include "serial_capture.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::runner {
 

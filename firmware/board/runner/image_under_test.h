@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/virtual_board.h"
 #include "runner/image_variables.h"
 #include "runner/variable_memory.h"
+#include "virtual_board/virtual_board.h"
 
 int tarvik_image_main(void);
 

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "command_line.h"
-#include "core/virtual_board.h"
 #include "live/live_session.h"
 #include "recorders/hd44780_screen.h"
 #include "recorders/lcd_picture.h"
@@ -24,6 +23,7 @@
 #include "serial_capture.h"
 #include "serial_output.h"
 #include "variable_check.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::runner {
 namespace {

@@ -9,10 +9,10 @@
 #include <ostream>
 #include <span>
 
-#include "core/virtual_board.h"
 #include "image_variables.h"
 #include "run_options.h"
 #include "variable_memory.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::runner {
 

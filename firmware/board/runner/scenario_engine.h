@@ -9,11 +9,11 @@
 #include <span>
 #include <string>
 
-#include "core/virtual_board.h"
 #include "image_variables.h"
 #include "scenario/scenario_steps.h"
 #include "serial_capture.h"
 #include "variable_memory.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::runner {
 

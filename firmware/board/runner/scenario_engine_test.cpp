@@ -7,11 +7,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/virtual_board.h"
 #include "host_image_entry.h"
 #include "image_variables.h"
 #include "scenario/duration.h"
 #include "testing/scratch_directory.h"
+#include "virtual_board/virtual_board.h"
 
 int echo_image_main();
 

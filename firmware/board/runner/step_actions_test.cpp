@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/virtual_board.h"
 #include "scenario/scenario_parser.h"
 #include "scenario_engine.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::runner {
 namespace {

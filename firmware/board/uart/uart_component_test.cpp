@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "UART_1.h"
-#include "core/virtual_board.h"
 #include "serial_timing.h"
 #include "uart_test_recorder.h"
+#include "virtual_board/virtual_board.h"
 
 namespace tarvik::board {
 namespace {

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "component_types.h"
-#include "core/virtual_board.h"
 #include "testing/seeded_random.h"
+#include "virtual_board/virtual_board.h"
 
 int tarvik_image_main();
 int8 AnalyserTrame(char8 const identifiant[], char8 trame[]);

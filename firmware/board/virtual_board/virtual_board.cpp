@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "host_processor.h"
+#include "core/host_processor.h"
 
 namespace tarvik::board {
 

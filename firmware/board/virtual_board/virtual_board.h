@@ -7,16 +7,16 @@
 #include <memory>
 
 #include "analog/analog_section.h"
-#include "backend/component_state.h"
-#include "board_observer.h"
-#include "execution_context.h"
+#include "component_state.h"
+#include "core/board_observer.h"
+#include "core/execution_context.h"
+#include "core/interrupt_controller.h"
+#include "core/pins.h"
+#include "core/scheduler.h"
+#include "core/virtual_processor.h"
 #include "i2c/i2c_section.h"
-#include "interrupt_controller.h"
 #include "lcd/lcd_section.h"
-#include "pins.h"
-#include "scheduler.h"
 #include "uart/uart_section.h"
-#include "virtual_processor.h"
 
 namespace tarvik::board {
 
