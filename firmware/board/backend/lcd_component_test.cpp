@@ -11,7 +11,7 @@
 #include "LCD_1.h"
 #include "LCD_Char_1.h"
 #include "LCD_Char_1_glyphs.h"
-#include "lcd/lcd_component.h"
+#include "backend/lcd_component.h"
 #include "virtual_board/virtual_board.h"
 
 namespace tarvik::board {

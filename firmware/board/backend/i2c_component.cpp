@@ -3,8 +3,8 @@
 // ends the transfer and answers "bus busy".
 #include "I2C_1.h"
 
+#include "backend/i2c_component.h"
 #include "backend/operation_board.h"
-#include "i2c/i2c_component.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // bus held low.
 #include <functional>
 
-#include "i2c/i2c_component.h"
+#include "backend/i2c_component.h"
 #include "i2c_test_support.h"
 
 namespace tarvik::board {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "UART_1.h"
-#include "serial_timing.h"
-#include "uart_test_recorder.h"
+#include "uart/serial_timing.h"
+#include "uart/uart_test_recorder.h"
 #include "virtual_board/virtual_board.h"
 
 namespace tarvik::board {
