@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "i2c_master.h"
-#include "backend/i2c_test_support.h"
+#include "i2c_test_recorder.h"
 
 namespace tarvik::board {
 namespace {
