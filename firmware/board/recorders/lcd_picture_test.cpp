@@ -11,7 +11,7 @@
 
 #include "LCD_Char_1.h"
 #include "core/virtual_board.h"
-#include "testing/scratch_directory.h"
+#include "scratch_directory.h"
 
 namespace tarvik::board {
 namespace {

@@ -19,7 +19,7 @@
 #include "I2C_1.h"
 #include "UART_1.h"
 #include "core/virtual_board.h"
-#include "testing/scratch_directory.h"
+#include "scratch_directory.h"
 #include "vcd_writer.h"
 
 namespace tarvik::board {

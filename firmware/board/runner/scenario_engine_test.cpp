@@ -11,7 +11,7 @@
 #include "host_image_entry.h"
 #include "image_variables.h"
 #include "scenario/duration.h"
-#include "testing/scratch_directory.h"
+#include "scratch_directory.h"
 
 int echo_image_main();
 

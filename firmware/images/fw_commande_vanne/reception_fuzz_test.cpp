@@ -14,7 +14,7 @@
 
 #include "component_types.h"
 #include "core/virtual_board.h"
-#include "testing/seeded_random.h"
+#include "seeded_random.h"
 
 int tarvik_image_main();
 int8 AnalyserTrame(char8 const identifiant[], char8 trame[]);
