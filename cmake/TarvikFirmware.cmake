@@ -38,13 +38,13 @@ endfunction()
 
 # tarvik_use_test_framework_headers(TARGET)
 # GoogleTest and GoogleMock's headers take about half of a small test file's compile time: every test
-# target shares one precompiled copy of them (tools/testing).
+# target shares one precompiled copy of them (testing/support).
 function(tarvik_use_test_framework_headers target)
   target_precompile_headers(${target} REUSE_FROM tarvik_test_framework_headers)
 endfunction()
 
 # tarvik_add_gtest(NAME SOURCES src... LIBRARIES lib...)
-# Every test links the shared test support (tools/testing): scratch folders, seeded random numbers.
+# Every test links the shared test support (testing/support): scratch folders, seeded random numbers.
 function(tarvik_add_gtest name)
   if(NOT TARVIK_TESTS)
     return()

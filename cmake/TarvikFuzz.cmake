@@ -1,5 +1,5 @@
 # Fuzz targets. A target is a source defining LLVMFuzzerTestOneInput; it is built two ways:
-# - in the host and asan presets, linked with the seeded driver (tools/fuzzing), and run by CTest
+# - in the host and asan presets, linked with the seeded driver (testing/fuzzing), and run by CTest
 #   as fuzz.NAME: every file of its committed corpus, then CASES generated cases from seed 1;
 # - in the fuzz preset (clang), linked with libFuzzer for coverage-guided search (scripts/fuzz),
 #   listed with its corpus in fuzz_targets.txt of the build folder, and run by CTest as

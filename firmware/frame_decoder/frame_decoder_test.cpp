@@ -9,7 +9,7 @@
 
 #include "frame_decoder/frame_format.h"
 #include "test_captures.h"
-#include "testing/seeded_random.h"
+#include "seeded_random.h"
 
 namespace tarvik::frames {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "frame_decoder/test_captures.h"
-#include "testing/scratch_directory.h"
+#include "scratch_directory.h"
 
 namespace tarvik::frames {
 namespace {

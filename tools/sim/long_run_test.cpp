@@ -22,7 +22,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "testing/scratch_directory.h"
+#include "scratch_directory.h"
 
 extern char** environ;
 

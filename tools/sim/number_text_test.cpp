@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "number_text.h"
-#include "testing/seeded_random.h"
+#include "seeded_random.h"
 
 namespace tarvik::sim {
 namespace {

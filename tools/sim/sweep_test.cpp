@@ -22,7 +22,7 @@
 #include "run_command_line.h"
 #include "sweep_summary.h"
 #include "sweep_workers.h"
-#include "testing/scratch_directory.h"
+#include "scratch_directory.h"
 
 namespace tarvik::sim {
 namespace {

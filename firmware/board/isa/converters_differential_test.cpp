@@ -27,7 +27,7 @@
 #include "frame_decoder/event_description.h"
 #include "frame_decoder/frame_decoder.h"
 #include "mesure.h"
-#include "testing/scratch_directory.h"
+#include "scratch_directory.h"
 #include "virtual_board/virtual_board.h"
 
 namespace tarvik::board {

@@ -12,7 +12,7 @@
 
 #include "isa_test_support.h"
 #include "memory_map.h"
-#include "testing/scratch_directory.h"
+#include "scratch_directory.h"
 
 namespace tarvik::board::isa {
 namespace {

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "testing/scratch_directory.h"
+#include "scratch_directory.h"
 
 namespace tarvik::board::isa {
 namespace {

@@ -11,7 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "testing/scratch_directory.h"
+#include "scratch_directory.h"
 
 namespace tarvik::board::live {
 namespace {

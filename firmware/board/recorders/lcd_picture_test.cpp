@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "LCD_Char_1.h"
-#include "testing/scratch_directory.h"
+#include "scratch_directory.h"
 #include "virtual_board/virtual_board.h"
 
 namespace tarvik::board {

@@ -18,7 +18,7 @@
 
 #include "I2C_1.h"
 #include "UART_1.h"
-#include "testing/scratch_directory.h"
+#include "scratch_directory.h"
 #include "vcd_writer.h"
 #include "virtual_board/virtual_board.h"
 

@@ -17,7 +17,7 @@
 #include "CyLib.h"
 #include "LED2.h"
 #include "run.h"
-#include "testing/scratch_directory.h"
+#include "scratch_directory.h"
 
 namespace tarvik::runner {
 namespace {

@@ -10,7 +10,7 @@
 #include "host_image_entry.h"
 #include "image_variables.h"
 #include "scenario/duration.h"
-#include "testing/scratch_directory.h"
+#include "scratch_directory.h"
 #include "virtual_board/virtual_board.h"
 
 int echo_image_main();

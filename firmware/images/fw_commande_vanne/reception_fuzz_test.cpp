@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "component_types.h"
-#include "testing/seeded_random.h"
+#include "seeded_random.h"
 #include "virtual_board/virtual_board.h"
 
 int tarvik_image_main();

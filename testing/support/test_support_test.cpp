@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "testing/scratch_directory.h"
-#include "testing/seeded_random.h"
+#include "scratch_directory.h"
+#include "seeded_random.h"
 
 namespace tarvik::test_support {
 namespace {
