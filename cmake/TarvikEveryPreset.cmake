@@ -2,10 +2,12 @@
 # workflow drives a single configure preset, so this build's only work is to configure and build
 # every other preset in its own folder, and its tests run each preset's tests there. The order
 # matters: the host and asan builds' isa tests run the images the cortex-m3 build makes.
+# The fuzz preset is not among them: the asan build compiles the same sources with the same compiler
+# and sanitizers, and its fuzz tests replay every committed corpus and then generated cases besides.
 
-set(TARVIK_PRESETS_BUILT cortex-m3 host asan release fuzz)
+set(TARVIK_PRESETS_BUILT cortex-m3 host asan release)
 # Test presets, by the configure preset they test.
-set(TARVIK_PRESETS_TESTED host asan benchmarks fuzz)
+set(TARVIK_PRESETS_TESTED host asan benchmarks)
 
 set(previous "")
 foreach(preset IN LISTS TARVIK_PRESETS_BUILT)

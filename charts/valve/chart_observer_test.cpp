@@ -136,7 +136,7 @@ TEST(ChartObserverData, EveryDatumIsRegisteredWithTheAddressOfItsValue) {
       expectAddressesReadHeldValues(observed, chartCase.rows[i]);
     }
     for (const auto& [name, value] : chartCase.localsAfterRows) {
-      const auto datum = std::find_if(data.begin(), data.end(), [&](const auto& d) { return d.name == name; });
+      const auto datum = std::find_if(data.begin(), data.end(), [&name = name](const auto& d) { return d.name == name; });
       if (datum == data.end() || !datum->address) {
         ADD_FAILURE() << "no value address for the local " << name;
         continue;
