@@ -22,7 +22,8 @@ extern "C" {
 // Eight glyphs of eight rows, top row first; dots in bits 4 (left) to 0 (right).
 extern const uint8* LCD_Char_1_glyphTable;
 
-// Bar-graph levels: glyph n lights the bottom n + 1 rows across the whole cell.
+// Bar-graph levels: glyph n lights the bottom n + 1 rows across the whole cell; one glyph a line.
+// clang-format off
 static const uint8 LCD_Char_1_barGraphGlyphs[LCD_Char_1_GLYPH_BYTES] = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F,
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F, 0x1F,
@@ -33,6 +34,7 @@ static const uint8 LCD_Char_1_barGraphGlyphs[LCD_Char_1_GLYPH_BYTES] = {
     0x00, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F,
     0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F,
 };
+// clang-format on
 
 #ifdef __cplusplus
 }

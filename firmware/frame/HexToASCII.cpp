@@ -1,4 +1,7 @@
 // Encoder of a byte value as two upper-case hexadecimal characters, high half-byte first.
+// The file keeps the device's own layout (braces on their own lines, four-space indent), so the
+// formatter leaves it alone.
+// clang-format off
 #include "HexToASCII.h"
 
 static uint8 chiffreHexa(uint16 demiOctet)

@@ -1,5 +1,8 @@
 // Builder of the data frame and its checksum. Every offset and constant here is part of the wire
 // format read by whatever listens on the serial link.
+// The file keeps the device's own layout (braces on their own lines, four-space indent), so the
+// formatter leaves it alone.
+// clang-format off
 #include "trame.h"
 
 #include <string.h>

@@ -152,6 +152,9 @@ std::uint32_t GateDispatcher::dispatch(const GateCall& call) {
 #define TARVIK_OPERATION_0(number, result, name) \
   case number:                                   \
     return perform<result>(imageGlyphTable(), [&] { return name(); });
+// Each preparing macro is a whole statement with no semicolon after it; a formatter would run it
+// into the return that follows.
+// clang-format off
 #define TARVIK_OPERATION_1(number, result, name, kind0)                                              \
   case number: {                                                                                     \
     TARVIK_GATE_PREPARE_##kind0(#name, 0)                                                            \
@@ -165,6 +168,7 @@ std::uint32_t GateDispatcher::dispatch(const GateCall& call) {
       return name(TARVIK_GATE_ARGUMENT_##kind0(0), TARVIK_GATE_ARGUMENT_##kind1(1));   \
     });                                                                                \
   }
+// clang-format on
 #include "component_operations.def"
 #undef TARVIK_OPERATION_0
 #undef TARVIK_OPERATION_1

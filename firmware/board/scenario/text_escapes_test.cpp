@@ -8,6 +8,8 @@ namespace tarvik::runner {
 namespace {
 
 TEST(TextEscapes, DecodesEachEscape) {
+  // Kept one case a line: a formatter would put each half of a split literal on a line of its own.
+  // clang-format off
   const struct {
     const char* raw;
     TextUse use;
@@ -24,6 +26,7 @@ TEST(TextEscapes, DecodesEachEscape) {
       {"21\xC2\xB0""C", TextUse::Bytes, "21\xC2\xB0""C"},
       {"", TextUse::Bytes, ""},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(decodeText(c.raw, c.use), c.expected) << c.raw;
   }
@@ -62,6 +65,8 @@ TEST(TextEscapes, ShowsBytesTheWayTheyAreWritten) {
 // What messages repeat: readable text stays as written, and nothing a terminal acts on or
 // shows misleadingly gets through raw.
 TEST(TextEscapes, ShowsWrittenTextSafeForATerminal) {
+  // Kept one case a line: a formatter would put each half of a split literal on a line of its own.
+  // clang-format off
   const struct {
     std::string written;
     std::string shown;
@@ -81,6 +86,7 @@ TEST(TextEscapes, ShowsWrittenTextSafeForATerminal) {
       {"\xE2\x82", "\\xE2\\x82"},                         // cut short
       {std::string("\0", 1), "\\x00"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(printableText(c.written), c.shown) << quoteBytes(c.written);
     EXPECT_EQ(showWritten(c.written), c.shown) << quoteBytes(c.written);

@@ -65,6 +65,8 @@ TEST_F(CommandeVanneAnalyserTrame, GivesTheDigitAfterTheIdentifierOrMinusOne) {
     std::string_view frame;
     int expected;
   };
+  // Kept as laid out: a formatter would put each half of a split literal on a line of its own.
+  // clang-format off
   const Case cases[] = {
       {"0012233", 3},    {"0012230", 0},       {"0012239", 9},       {"0012232 suite", 2},
       {"001223", 0},     {"001223A", 0},       {"001223/", 0},       {"001223:", 0},
@@ -72,6 +74,7 @@ TEST_F(CommandeVanneAnalyserTrame, GivesTheDigitAfterTheIdentifierOrMinusOne) {
       {"1012233", -1},   {"0012243", -1},      {"001 2233", -1},     {"\xFF" "012233", -1},
       {"0012234", 4},    {"00122300122333", 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(analyser(c.frame), c.expected) << "frame \"" << c.frame << '"';
   }
