@@ -18,7 +18,7 @@ enum class ArrayClass : std::uint8_t { Double, Logical, UInt8, UInt16, Char, Str
 std::string_view className(ArrayClass cls);
 
 class Array {
-public:
+ public:
   using Ptr = std::unique_ptr<Array>;
 
   static Ptr doubleScalar(double value);
@@ -71,7 +71,7 @@ public:
   void keepPersistent() { persistent_ = true; }
   bool isPersistent() const { return persistent_; }
 
-private:
+ private:
   Array(ArrayClass cls, std::size_t rows, std::size_t cols);
   std::size_t fieldIndex(std::string_view name) const;
 

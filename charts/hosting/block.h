@@ -44,9 +44,9 @@ struct TestPointMap {
 struct Block {
   HostServices* host = nullptr;
 
-  std::vector<Signal> inputs;          // ports 0 to n-1
-  std::vector<Signal> outputs;         // ports 0 to m; charts write ports 1 to m
-  std::vector<bool> reusableOutputs;   // by output port
+  std::vector<Signal> inputs;         // ports 0 to n-1
+  std::vector<Signal> outputs;        // ports 0 to m; charts write ports 1 to m
+  std::vector<bool> reusableOutputs;  // by output port
   double time = 0.0;
   bool generatingCode = false;
   bool externalMode = false;
@@ -89,8 +89,8 @@ inline constexpr int SetSimState = 145;
 struct BlockCall {
   Block* block = nullptr;
   int method = 0;
-  const Array* argument = nullptr;   // the saved state given to mdlSetSimState
-  Array* result = nullptr;           // the saved state returned by mdlGetSimState, owned by the host
+  const Array* argument = nullptr;  // the saved state given to mdlSetSimState
+  Array* result = nullptr;          // the saved state returned by mdlGetSimState, owned by the host
 };
 
 // What the host hands a library once after loading it (nlhs = HostBindingCall), so that text

@@ -33,32 +33,30 @@ std::string chartNotPresentText(std::string_view blockPath) {
   const std::size_t slash = blockPath.find('/');
   const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : blockPath.substr(slash + 1);
   if (rest.size() >= kLongestShownPath) {
-    return fmt::format(
-        "The chart name ...{} is not present in the compiled state machine. Cannot continue simulation.",
-        rest.substr(rest.size() - kLongestShownPath));
+    return fmt::format("The chart name ...{} is not present in the compiled state machine. Cannot continue simulation.",
+                       rest.substr(rest.size() - kLongestShownPath));
   }
   return fmt::format("The chart name {} is not present in the compiled state machine. Cannot continue simulation.",
                      rest);
 }
 
 std::string methodName(int flag) {
-  static const std::map<int, std::string_view> names = {
-      {method::InitializeSizes, "mdlInitializeSizes"},
-      {method::InitializeSampleTimes, "mdlInitializeSampleTimes"},
-      {method::InitializeConditions, "mdlInitializeConditions"},
-      {method::Update, "mdlUpdate"},
-      {method::Outputs, "mdlOutputs"},
-      {method::Derivatives, "mdlDerivatives"},
-      {method::ZeroCrossings, "mdlZeroCrossings"},
-      {method::Terminate, "mdlTerminate"},
-      {method::SetWorkWidths, "mdlSetWorkWidths"},
-      {method::Start, "mdlStart"},
-      {method::ProcessParameters, "mdlProcessParameters"},
-      {method::Rtw, "mdlRTW"},
-      {method::Enable, "mdlEnable"},
-      {method::Disable, "mdlDisable"},
-      {method::GetSimState, "mdlGetSimState"},
-      {method::SetSimState, "mdlSetSimState"}};
+  static const std::map<int, std::string_view> names = {{method::InitializeSizes, "mdlInitializeSizes"},
+                                                        {method::InitializeSampleTimes, "mdlInitializeSampleTimes"},
+                                                        {method::InitializeConditions, "mdlInitializeConditions"},
+                                                        {method::Update, "mdlUpdate"},
+                                                        {method::Outputs, "mdlOutputs"},
+                                                        {method::Derivatives, "mdlDerivatives"},
+                                                        {method::ZeroCrossings, "mdlZeroCrossings"},
+                                                        {method::Terminate, "mdlTerminate"},
+                                                        {method::SetWorkWidths, "mdlSetWorkWidths"},
+                                                        {method::Start, "mdlStart"},
+                                                        {method::ProcessParameters, "mdlProcessParameters"},
+                                                        {method::Rtw, "mdlRTW"},
+                                                        {method::Enable, "mdlEnable"},
+                                                        {method::Disable, "mdlDisable"},
+                                                        {method::GetSimState, "mdlGetSimState"},
+                                                        {method::SetSimState, "mdlSetSimState"}};
   const auto found = names.find(flag);
   return found != names.end() ? std::string(found->second) : fmt::format("block method {}", flag);
 }
@@ -99,9 +97,7 @@ void BlockLibrary::runBlockMethod(BlockCall& call) {
   Block& block = *call.block;
   switch (call.method) {
     case method::SetWorkWidths:
-    case method::ProcessParameters:
-      routeThroughDispatcher(call.method, block);
-      return;
+    case method::ProcessParameters: routeThroughDispatcher(call.method, block); return;
     case method::Start:
       initialiseLibrary(block);
       routeThroughDispatcher(call.method, block);
@@ -151,7 +147,8 @@ void BlockLibrary::routeThroughDispatcher(int method, Block& block) {
   auto specialization = callHostOrRaise(host, "sfprivate", 1, {specializationCommand.get(), handle.get()});
   const std::string model = names[0] && names[0]->isText() ? names[0]->text() : std::string();
   const double number = names[1] && names[1]->isNumeric() && !names[1]->isEmpty() ? names[1]->numberAt(0) : 0.0;
-  const std::string specializationText = specialization[0] && specialization[0]->isText() ? specialization[0]->text() : "";
+  const std::string specializationText =
+      specialization[0] && specialization[0]->isText() ? specialization[0]->text() : "";
   const bool integral = number == static_cast<double>(static_cast<int>(number));
   if (!integral || !dispatch(model, static_cast<int>(number), specializationText, method, block)) {
     raise(chartNotPresentText(block.path));
@@ -171,8 +168,8 @@ void BlockLibrary::dispatchChartMethod(const ChartDefinition& chart, int method,
     case method::SetWorkWidths: {
       for (std::size_t i = 0; i < chart.parameterTypes.size(); ++i) {
         const Array* dialog = i < block.dialogParameters.size() ? block.dialogParameters[i].get() : nullptr;
-        block.runtimeParameters.push_back(
-            {fmt::format("p{}", i + 1), chart.parameterTypes[i], dialog ? dialog->duplicate() : Array::doubleMatrix(0, 0)});
+        block.runtimeParameters.push_back({fmt::format("p{}", i + 1), chart.parameterTypes[i],
+                                           dialog ? dialog->duplicate() : Array::doubleMatrix(0, 0)});
       }
       if (block.generatingCode || block.externalMode) {
         HostServices& host = *block.host;

@@ -16,7 +16,7 @@ namespace tarvik::chart {
 inline constexpr int kCallEvent = -1;
 
 class BlockLibrary {
-public:
+ public:
   BlockLibrary(std::string model, Checksum checksum, std::vector<ChartDefinition> charts);
 
   // The body of the library's mexFunction; never throws.
@@ -41,7 +41,7 @@ public:
   // Put before the text of a chart runtime error; empty until a chart sets it.
   std::string errorPrefix;
 
-private:
+ private:
   void runBlockMethod(BlockCall& call);
   void routeThroughDispatcher(int method, Block& block);
   void initialiseLibrary(Block& block);

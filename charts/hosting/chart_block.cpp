@@ -13,10 +13,7 @@
 namespace tarvik::chart {
 
 ChartBlock::ChartBlock(Block& block, BlockLibrary& library, const ChartDefinition& definition)
-    : stateFlags_(definition.description.states.size(), 0),
-      block_(block),
-      library_(library),
-      definition_(definition) {}
+    : stateFlags_(definition.description.states.size(), 0), block_(block), library_(library), definition_(definition) {}
 
 ChartBlock::~ChartBlock() = default;
 
@@ -131,7 +128,8 @@ void ChartBlock::enable() { library_.currentTime = block_.time; }
 void ChartBlock::disable() { library_.currentTime = block_.time; }
 
 void ChartBlock::terminate() {
-  if (block_.generatingCode || block_.externalMode) host().markForCodeGeneration(block_, "codeGenerationIdentifier", 0.0);
+  if (block_.generatingCode || block_.externalMode)
+    host().markForCodeGeneration(block_, "codeGenerationIdentifier", 0.0);
   sideEffectsInfo_.reset();
   if (!block_.generatingCode) host().withdrawTestPoints(block_);
 }

@@ -26,7 +26,7 @@ struct ChartInfoRecord {
 };
 
 class ChartBlock {
-public:
+ public:
   ChartBlock(Block& block, BlockLibrary& library, const ChartDefinition& definition);
   virtual ~ChartBlock();
   ChartBlock(const ChartBlock&) = delete;
@@ -54,7 +54,7 @@ public:
   void setSavedState(const Array& value);
   Array::Ptr savedStateInfo();
 
-protected:
+ protected:
   // Everything that a chart's activity is made of, set to 0 (bytes, flags, locals).
   virtual void clearActivity() = 0;
   virtual void step() = 0;
@@ -88,7 +88,7 @@ protected:
 
   std::vector<std::uint8_t> stateFlags_;
 
-private:
+ private:
   // Where each datum's value lives (by observer number): the host's signal of an input or output
   // port, the instance's storage of a parameter or local.
   struct DatumValue {

@@ -20,15 +20,15 @@ class ChartBlock;
 using Checksum = std::array<std::uint32_t, 4>;
 
 struct SavedStateEntry {
-  DescriptorEntry descriptor;     // type, srcId and name
+  DescriptorEntry descriptor;  // type, srcId and name
   ArrayClass cellClass = ArrayClass::Double;
 };
 
 struct TestPointSource {
-  std::string path;               // "Chart/Ouverture.AttenteConfirmation"
+  std::string path;  // "Chart/Ouverture.AttenteConfirmation"
   std::string signalName;
-  std::string dataType;           // "uint8_T" for a state, "real_T" for a local datum
-  int state = -1;                 // the state whose flag is logged, or -1 for a local datum
+  std::string dataType;  // "uint8_T" for a state, "real_T" for a local datum
+  int state = -1;        // the state whose flag is logged, or -1 for a local datum
 };
 
 struct ChartDefinition {
@@ -37,9 +37,9 @@ struct ChartDefinition {
   Checksum checksum{};
   Checksum portChecksum{};
   std::vector<SignalType> inputTypes;
-  std::vector<SignalType> outputTypes;       // ports 1 to m
-  std::vector<double> initialOutputs;        // ports 1 to m
-  std::vector<SignalType> parameterTypes;    // dialog order; empty when the chart has none
+  std::vector<SignalType> outputTypes;     // ports 1 to m
+  std::vector<double> initialOutputs;      // ports 1 to m
+  std::vector<SignalType> parameterTypes;  // dialog order; empty when the chart has none
   std::vector<SavedStateEntry> savedState;
   std::vector<std::string> descriptorChunks;
   std::vector<TestPointSource> testPoints;

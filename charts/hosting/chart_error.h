@@ -11,14 +11,14 @@
 namespace tarvik::chart {
 
 class ChartError : public std::runtime_error {
-public:
+ public:
   explicit ChartError(std::string text) : std::runtime_error(std::move(text)) {}
 };
 
 // An error of the chart runtime's own services (a refused import): the host shows it after the
 // library's current error prefix, which the chart sets while it reads its parameters.
 class ChartRuntimeError : public ChartError {
-public:
+ public:
   using ChartError::ChartError;
 };
 

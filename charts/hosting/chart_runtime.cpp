@@ -32,8 +32,8 @@ double importAsDouble(const Array* value, std::string_view name) {
 
 void overflowDiagnostic(const Block& block, std::string_view datum, std::string_view targetType, double value,
                         double result) {
-  block.host->warning(fmt::format("Overflow in block '{}': {} converted to {} for '{}' gives {}.", block.path,
-                                  value, targetType, datum, result));
+  block.host->warning(fmt::format("Overflow in block '{}': {} converted to {} for '{}' gives {}.", block.path, value,
+                                  targetType, datum, result));
 }
 
 void consolePrint(HostServices& host, std::string_view text) { host.print(text); }

@@ -17,7 +17,7 @@ std::string encodeEntry(const DescriptorEntry& entry) {
 }
 
 class ChunkParser {
-public:
+ public:
   explicit ChunkParser(std::string_view text) : text_(text) {}
 
   Array::Ptr parse() {
@@ -43,7 +43,7 @@ public:
     return result;
   }
 
-private:
+ private:
   [[noreturn]] void fail(std::string_view what) const {
     throw std::invalid_argument(fmt::format("descriptor chunk, offset {}: {}", position_, what));
   }
@@ -114,8 +114,8 @@ std::vector<std::string> encodeDescriptor(const std::vector<DescriptorEntry>& en
   std::vector<std::string> chunks;
   for (std::size_t first = 0; first < entries.size(); first += kDescriptorChunkSize) {
     const std::size_t last = std::min(entries.size(), first + kDescriptorChunkSize);
-    chunks.push_back(encodeDescriptorChunk({entries.begin() + static_cast<long>(first),
-                                            entries.begin() + static_cast<long>(last)}));
+    chunks.push_back(
+        encodeDescriptorChunk({entries.begin() + static_cast<long>(first), entries.begin() + static_cast<long>(last)}));
   }
   return chunks;
 }

@@ -13,12 +13,12 @@ namespace tarvik::chart {
 class ChartObserver;
 
 class HostServices {
-public:
+ public:
   // A named host call ("sfprivate", "fprintf", "disp", "sf", "lasterr") with errors trapped:
   // false when it failed; the text of the failure is then the answer of "lasterr".
   // The caller owns what lands in outputs; the host never keeps the inputs.
-  virtual bool call(std::string_view function, int outputCount, Array::Ptr* outputs,
-                    int inputCount, const Array* const* inputs) = 0;
+  virtual bool call(std::string_view function, int outputCount, Array::Ptr* outputs, int inputCount,
+                    const Array* const* inputs) = 0;
   // The text that ends the current call; the host shows it (as the block's error inside a method).
   virtual void error(std::string_view text) = 0;
   virtual void warning(std::string_view text) = 0;
@@ -37,7 +37,7 @@ public:
   // Code-generation properties and marks ("RTWCG", reuse marks, ...): only the host reads them.
   virtual void markForCodeGeneration(Block& block, std::string_view property, double value) = 0;
 
-protected:
+ protected:
   ~HostServices() = default;
 };
 

@@ -9,7 +9,7 @@ namespace tarvik::chart {
 
 struct Uint16Conversion {
   std::uint16_t value = 0;
-  bool lossy = false;   // the result differs from the value truncated toward zero, or it was NaN
+  bool lossy = false;  // the result differs from the value truncated toward zero, or it was NaN
 };
 
 // Truncates toward zero to a signed 64-bit integer (NaN, or a truncation that does not fit, gives

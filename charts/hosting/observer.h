@@ -33,8 +33,8 @@ struct DatumDescription {
   std::string name;
   DataScope scope = DataScope::Input;
   SignalType type = SignalType::Double;
-  int port = -1;          // the block port of an input or output
-  int dialogIndex = -1;   // the dialog parameter of a parameter
+  int port = -1;         // the block port of an input or output
+  int dialogIndex = -1;  // the dialog parameter of a parameter
   // Where the datum's current value is read, in `type`: the block's own input or output signal,
   // or the chart instance's storage of a parameter or local. Valid until the block's terminate.
   const void* address = nullptr;
@@ -43,27 +43,27 @@ struct DatumDescription {
 struct StateDescription {
   int number = 0;
   std::string name;
-  std::string path;       // names from the top joined by dots
-  int parent = -1;        // -1 for a top-level state
+  std::string path;  // names from the top joined by dots
+  int parent = -1;   // -1 for a top-level state
   bool parallel = false;
 };
 
 struct TransitionDescription {
   int number = 0;
-  int source = -1;        // -1: a default transition
-  int defaultOf = -1;     // for a default transition: its superstate, -1 for the chart's
+  int source = -1;     // -1: a default transition
+  int defaultOf = -1;  // for a default transition: its superstate, -1 for the chart's
   int destination = 0;
-  std::string label;      // the guard text, empty when none
-  int guardBegin = 0;     // extent of the guard within the label
+  std::string label;   // the guard text, empty when none
+  int guardBegin = 0;  // extent of the guard within the label
   int guardEnd = 0;
 };
 
 struct ChartDescription {
   std::string model;
   int chartNumber = 0;
-  std::vector<StateDescription> states;           // by observer number
-  std::vector<TransitionDescription> transitions; // by observer number
-  std::vector<DatumDescription> data;             // by observer number
+  std::vector<StateDescription> states;            // by observer number
+  std::vector<TransitionDescription> transitions;  // by observer number
+  std::vector<DatumDescription> data;              // by observer number
   int eventCount = 0;
 };
 
@@ -74,14 +74,14 @@ struct ObserverTicket {
 };
 
 class ChartObserver {
-public:
+ public:
   virtual int registerMachine(std::string_view model, std::string_view target, int chartCount) = 0;
   virtual void machineEnded(int machine) = 0;
   virtual ObserverTicket registerChart(int machine, const ChartDescription& description, const Block& block) = 0;
 
   virtual void resetActiveStates(const ObserverTicket& ticket) = 0;
-  virtual void notify(const ObserverTicket& ticket, Notification what, ObjectKind kind, int number,
-                      int event, double time) = 0;
+  virtual void notify(const ObserverTicket& ticket, Notification what, ObjectKind kind, int number, int event,
+                      double time) = 0;
   // Returns the outcome unchanged; the chart branches on what it returns.
   virtual bool guard(const ObserverTicket& ticket, int transition, bool outcome, int event, double time) = 0;
   // Which child (its code, 0 for none) a state's or the chart's (state -1) decision chose.
@@ -96,7 +96,7 @@ public:
   // The "sf_debug_api" text commands; false when not handled.
   virtual bool debugCommand(int outputCount, Array::Ptr* outputs, int inputCount, const Array* const* inputs) = 0;
 
-protected:
+ protected:
   ~ChartObserver() = default;
 };
 

@@ -29,8 +29,9 @@ Array::Ptr describePorts(const ChartDefinition& chart) {
   for (std::size_t i = 0; i < 4; ++i) checksum->setNumberAt(i, static_cast<double>(chart.portChecksum[i]));
   description->setField(0, "checksum", std::move(checksum));
   description->setField(0, "inputs", describeSignals(chart.inputTypes));
-  description->setField(0, "parameters", chart.parameterTypes.empty() ? Array::doubleMatrix(0, 0)
-                                                                      : describeSignals(chart.parameterTypes));
+  description->setField(
+      0, "parameters",
+      chart.parameterTypes.empty() ? Array::doubleMatrix(0, 0) : describeSignals(chart.parameterTypes));
   description->setField(0, "outputs", describeSignals(chart.outputTypes));
   return description;
 }

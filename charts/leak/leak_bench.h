@@ -27,10 +27,10 @@ struct Inputs {
 };
 
 inline const char* const kLeaves[] = {
-    "Chart/Tarvik.detectionDebit.DebitInstable", "Chart/Tarvik.detectionDebit.DebitNul",
-    "Chart/Tarvik.detectionDebit.DebitStable",   "Chart/Tarvik.detectionFuite.FuiteDetectee",
-    "Chart/Tarvik.detectionFuite.ModeDetection", "Chart/Tarvik.detectionFuite.ModeRepos",
-    "Chart/Tarvik.rearmementBras.BrasFerme",     "Chart/Tarvik.rearmementBras.BrasOuvert",
+    "Chart/Tarvik.detectionDebit.DebitInstable",    "Chart/Tarvik.detectionDebit.DebitNul",
+    "Chart/Tarvik.detectionDebit.DebitStable",      "Chart/Tarvik.detectionFuite.FuiteDetectee",
+    "Chart/Tarvik.detectionFuite.ModeDetection",    "Chart/Tarvik.detectionFuite.ModeRepos",
+    "Chart/Tarvik.rearmementBras.BrasFerme",        "Chart/Tarvik.rearmementBras.BrasOuvert",
     "Chart/Tarvik.rearmementBras.RearmementEnCours"};
 
 struct LeakBench {
@@ -102,7 +102,7 @@ struct LeakBench {
 };
 
 // Output ports by name.
-inline constexpr std::size_t kDebitDetecte = 1, kDebitStable = 2, kTempsFuite = 3, kSwitchOn = 4,
-                             kVolumeCourant = 5, kDebitSortant = 6;
+inline constexpr std::size_t kDebitDetecte = 1, kDebitStable = 2, kTempsFuite = 3, kSwitchOn = 4, kVolumeCourant = 5,
+                             kDebitSortant = 6;
 
 }  // namespace tarvik::leak::testing

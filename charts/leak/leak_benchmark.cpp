@@ -9,12 +9,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "simulator/loaded_library.h"
-#include "simulator/sim_block.h"
 #include "hosting/block_library.h"
 #include "hosting/chart_block.h"
 #include "leak_chart.h"
 #include "leak_numbering.h"
+#include "simulator/loaded_library.h"
+#include "simulator/sim_block.h"
 
 namespace {
 
@@ -54,9 +54,11 @@ struct Direct {
   Direct() {
     using chart::SignalType;
     block.host = &host;
-    block.inputs = {{&debit, SignalType::UInt16}, {&precedent, SignalType::UInt16}, {&temps, SignalType::Double},
+    block.inputs = {{&debit, SignalType::UInt16},
+                    {&precedent, SignalType::UInt16},
+                    {&temps, SignalType::Double},
                     {&rearmement, SignalType::Double}};
-    block.outputs = {{&port0, SignalType::Double},    {&detecte, SignalType::Boolean}, {&stable, SignalType::Double},
+    block.outputs = {{&port0, SignalType::Double},      {&detecte, SignalType::Boolean}, {&stable, SignalType::Double},
                      {&tempsFuite, SignalType::Double}, {&switchOn, SignalType::Double}, {&volume, SignalType::UInt16},
                      {&sortant, SignalType::UInt16}};
     block.reusableOutputs.assign(7, false);

@@ -23,7 +23,8 @@ using ::testing::StartsWith;
 
 std::vector<double> typeCodes(const Array* ports) {
   std::vector<double> codes;
-  for (std::size_t i = 0; i < ports->numel(); ++i) codes.push_back(ports->field(i, "type")->field(0, "base")->numberAt(0));
+  for (std::size_t i = 0; i < ports->numel(); ++i)
+    codes.push_back(ports->field(i, "type")->field(0, "base")->numberAt(0));
   return codes;
 }
 
@@ -63,7 +64,8 @@ TEST(LeakBlock, InitialOutputsAtEveryInitialise) {
 TEST(LeakBlock, SavedStateInfoHasSeventeenEntriesFromTwoChunks) {
   const auto definition = leakChartDefinition();
   ASSERT_EQ(definition.descriptorChunks.size(), 2u);
-  EXPECT_THAT(definition.descriptorChunks[0], StartsWith("100 S1x10'type','srcId','name','auxInfo'{{M[1],M[24],T\"debitDetecte\",}"));
+  EXPECT_THAT(definition.descriptorChunks[0],
+              StartsWith("100 S1x10'type','srcId','name','auxInfo'{{M[1],M[24],T\"debitDetecte\",}"));
   EXPECT_THAT(definition.descriptorChunks[1], StartsWith("100 S1x7'type'"));
 
   LeakBench bench;
@@ -111,13 +113,14 @@ TEST(LeakBlock, TestPointMapLogsThreeLocalsThenThirteenStates) {
     types.push_back(entry.dataType);
     signals.push_back(entry.signalName);
   }
-  EXPECT_THAT(paths, ElementsAre("Chart/tempsInitial", "Chart/a", "Chart/b", "Chart/Tarvik", "Chart/Tarvik.detectionDebit",
-                                 "Chart/Tarvik.detectionDebit.DebitInstable", "Chart/Tarvik.detectionDebit.DebitNul",
-                                 "Chart/Tarvik.detectionDebit.DebitStable", "Chart/Tarvik.detectionFuite",
-                                 "Chart/Tarvik.detectionFuite.FuiteDetectee", "Chart/Tarvik.detectionFuite.ModeDetection",
-                                 "Chart/Tarvik.detectionFuite.ModeRepos", "Chart/Tarvik.rearmementBras",
-                                 "Chart/Tarvik.rearmementBras.BrasFerme", "Chart/Tarvik.rearmementBras.BrasOuvert",
-                                 "Chart/Tarvik.rearmementBras.RearmementEnCours"));
+  EXPECT_THAT(paths,
+              ElementsAre("Chart/tempsInitial", "Chart/a", "Chart/b", "Chart/Tarvik", "Chart/Tarvik.detectionDebit",
+                          "Chart/Tarvik.detectionDebit.DebitInstable", "Chart/Tarvik.detectionDebit.DebitNul",
+                          "Chart/Tarvik.detectionDebit.DebitStable", "Chart/Tarvik.detectionFuite",
+                          "Chart/Tarvik.detectionFuite.FuiteDetectee", "Chart/Tarvik.detectionFuite.ModeDetection",
+                          "Chart/Tarvik.detectionFuite.ModeRepos", "Chart/Tarvik.rearmementBras",
+                          "Chart/Tarvik.rearmementBras.BrasFerme", "Chart/Tarvik.rearmementBras.BrasOuvert",
+                          "Chart/Tarvik.rearmementBras.RearmementEnCours"));
   EXPECT_EQ(std::count(types.begin(), types.end(), "real_T"), 3);
   EXPECT_EQ(types[3], "uint8_T");
   EXPECT_EQ(signals[9], "FuiteDetectee");
@@ -274,8 +277,8 @@ TEST(LeakBlock, RestoredFlagsOtherThanZeroOrOneSatisfyNoGuard) {
   bench.ready();
   double temps = bench.steady(100, 10, 0);
   const auto state = bench.block.saveState();
-  auto odd = edited(*state, 2, Array::doubleScalar(0.5));     // debitStable
-  odd->setCell(3, Array::doubleScalar(std::nan("")));         // switchOn
+  auto odd = edited(*state, 2, Array::doubleScalar(0.5));  // debitStable
+  odd->setCell(3, Array::doubleScalar(std::nan("")));      // switchOn
   bench.block.restoreState(*odd);
   bench.step({100, 150, temps++, 0});  // out of the band: transition 0 writes debitStable 0 again
   EXPECT_EQ(bench.active(), "DebitInstable+ModeRepos+BrasFerme");

@@ -78,7 +78,7 @@ SavedDatum savedByte(int type, int srcId, std::string name, ByteSlot slot) {
 }
 
 class LeakChart final : public ChartBlock {
-public:
+ public:
   using ChartBlock::ChartBlock;
 
   // The saved state in descriptor order: the one list that the descriptor, the saving and the
@@ -109,7 +109,7 @@ public:
     return data;
   }
 
-protected:
+ protected:
   void loadParameters() override {
     for (const auto& slot : kReadingOrder) {
       setErrorPrefix(std::string("Chart Runtime Error (chart): Error evaluating data '") + slot.name +
@@ -197,7 +197,7 @@ protected:
     }
   }
 
-private:
+ private:
   double& parameter(int dialogIndex) {
     switch (dialogIndex) {
       case 0: return debitMaxi_;
@@ -359,9 +359,7 @@ private:
           startWindow();
         }
         return;
-      default:
-        isFuite_ = 0;
-        return;
+      default: isFuite_ = 0; return;
     }
   }
 
@@ -388,9 +386,7 @@ private:
           enterBrasFerme();
         }
         return;
-      default:
-        isBras_ = 0;
-        return;
+      default: isBras_ = 0; return;
     }
   }
 

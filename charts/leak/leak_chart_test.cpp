@@ -52,11 +52,11 @@ TEST(LeakChart, WorkedRunWithRearm) {
   EXPECT_EQ(bench.out(kVolumeCourant), 0);
   double temps = bench.steady(100, 1834, 4);  // steps 5 to 1838
   EXPECT_EQ(bench.out(kVolumeCourant), 50) << "1835 x 100 / 3600 = 50.97";
-  bench.step({100, 100, temps++, 0});        // step 1839
+  bench.step({100, 100, temps++, 0});  // step 1839
   EXPECT_EQ(bench.out(kTempsFuite), 1836);
   EXPECT_EQ(bench.out(kVolumeCourant), 51);
   EXPECT_EQ(bench.active(), "DebitStable+ModeDetection+BrasFerme");
-  bench.step({100, 100, temps++, 0});        // step 1840: 51 > 0.5 x 100 + 0
+  bench.step({100, 100, temps++, 0});  // step 1840: 51 > 0.5 x 100 + 0
   EXPECT_EQ(bench.active(), "DebitStable+FuiteDetectee+BrasOuvert");
   EXPECT_EQ(bench.out(kSwitchOn), 0);
   EXPECT_EQ(bench.out(kTempsFuite), 1836);
@@ -85,7 +85,9 @@ struct BandCase {
 };
 
 // Names the case in test listings; the default would print the struct's raw bytes, padding included.
-void PrintTo(const BandCase& c, std::ostream* out) { *out << "debit " << c.debit << (c.stable ? " stable" : " not stable"); }
+void PrintTo(const BandCase& c, std::ostream* out) {
+  *out << "debit " << c.debit << (c.stable ? " stable" : " not stable");
+}
 
 class StabilityBand : public ::testing::TestWithParam<BandCase> {};
 
@@ -98,7 +100,8 @@ TEST_P(StabilityBand, JudgedTheSameFromInstableAndFromStable) {
   fromInstable.step({50, 50, 1, 0});
   EXPECT_EQ(fromInstable.active(), "DebitInstable+ModeRepos+BrasFerme");
   fromInstable.step({c.debit, 100, 2, 0});
-  EXPECT_EQ(fromInstable.active(), c.stable ? "DebitStable+ModeDetection+BrasFerme" : "DebitInstable+ModeRepos+BrasFerme")
+  EXPECT_EQ(fromInstable.active(),
+            c.stable ? "DebitStable+ModeDetection+BrasFerme" : "DebitInstable+ModeRepos+BrasFerme")
       << "in the step that turns stable the window starts too";
   EXPECT_EQ(fromInstable.out(kDebitStable), c.stable ? 1 : 0);
 
@@ -106,7 +109,8 @@ TEST_P(StabilityBand, JudgedTheSameFromInstableAndFromStable) {
   fromStable.ready();
   const double temps = startWindow(fromStable);
   fromStable.step({c.debit, 100, temps, 0});
-  EXPECT_EQ(fromStable.active(), c.stable ? "DebitStable+ModeDetection+BrasFerme" : "DebitInstable+ModeRepos+BrasFerme");
+  EXPECT_EQ(fromStable.active(),
+            c.stable ? "DebitStable+ModeDetection+BrasFerme" : "DebitInstable+ModeRepos+BrasFerme");
   EXPECT_EQ(fromStable.out(kDebitStable), c.stable ? 1 : 0);
   EXPECT_EQ(fromStable.out(kDebitDetecte), 1);
 }

@@ -59,8 +59,8 @@ void CoverageObserver::resetActiveStates(const chart::ObserverTicket& ticket) {
   chart.configurationChanged = true;
 }
 
-void CoverageObserver::notify(const chart::ObserverTicket& ticket, Notification what, ObjectKind kind, int number,
-                              int, double) {
+void CoverageObserver::notify(const chart::ObserverTicket& ticket, Notification what, ObjectKind kind, int number, int,
+                              double) {
   ChartRecord& chart = record(ticket);
   const auto n = static_cast<std::size_t>(number);
   switch (what) {
@@ -104,9 +104,11 @@ void CoverageObserver::checkConfiguration(const chart::ObserverTicket& ticket) {
       inconsistent(fmt::format("{} active without its parent", state.path));
     }
   }
-  if (children[states.size()] > 1) inconsistent(fmt::format("{} active children under the chart", children[states.size()]));
+  if (children[states.size()] > 1)
+    inconsistent(fmt::format("{} active children under the chart", children[states.size()]));
   for (std::size_t parent = 0; parent < states.size(); ++parent) {
-    if (children[parent] > 1) inconsistent(fmt::format("{} active children under {}", children[parent], states[parent].path));
+    if (children[parent] > 1)
+      inconsistent(fmt::format("{} active children under {}", children[parent], states[parent].path));
   }
 }
 
@@ -124,7 +126,8 @@ void CoverageObserver::setAnimation(const chart::ObserverTicket& ticket, bool en
   animation_.at(static_cast<std::size_t>(ticket.chart)) = enabled;
 }
 
-void CoverageObserver::redraw(const chart::ObserverTicket& ticket, bool chartActive, const std::vector<bool>& activeStates) {
+void CoverageObserver::redraw(const chart::ObserverTicket& ticket, bool chartActive,
+                              const std::vector<bool>& activeStates) {
   ChartRecord& chart = record(ticket);
   chart.chartActive = chartActive;
   chart.active = activeStates;

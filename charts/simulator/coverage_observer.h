@@ -14,18 +14,18 @@ struct ChartRecord {
   chart::ChartDescription description;
   const chart::Block* block = nullptr;
   bool chartActive = false;
-  std::vector<bool> active;            // by state number
+  std::vector<bool> active;  // by state number
   // Counts wide enough for the longest run the driver takes (10^12 steps).
   std::vector<std::int64_t> entered;     // by state number
   std::vector<std::int64_t> taken;       // by transition number
   std::vector<std::int64_t> guardTrue;   // by transition number
   std::vector<std::int64_t> guardFalse;  // by transition number
-  std::vector<int> activeChildren;     // checkConfiguration's own, by parent state (last: the chart)
-  bool configurationChanged = true;    // since checkConfiguration last looked
+  std::vector<int> activeChildren;       // checkConfiguration's own, by parent state (last: the chart)
+  bool configurationChanged = true;      // since checkConfiguration last looked
 };
 
 class CoverageObserver final : public chart::ChartObserver {
-public:
+ public:
   // The latest registration of a block (a block registers again after a terminate), or nullptr.
   const ChartRecord* recordFor(const chart::Block& block) const;
   const std::vector<std::string>& machinesEnded() const { return machinesEnded_; }
@@ -50,7 +50,7 @@ public:
   // parent), each told once however many steps it lasts.
   const std::vector<std::string>& inconsistencies() const { return inconsistencies_; }
 
-private:
+ private:
   ChartRecord& record(const chart::ObserverTicket& ticket);
   void inconsistent(std::string what);
 

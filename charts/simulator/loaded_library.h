@@ -16,18 +16,18 @@ namespace tarvik::sim {
 
 // The library ended a call with this text.
 class LibraryError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
 // The library cannot be found or loaded, or is not a block library.
 class LoadError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
 class LoadedLibrary {
-public:
+ public:
   LoadedLibrary(const std::filesystem::path& path, std::ostream& console);
   ~LoadedLibrary();
   LoadedLibrary(const LoadedLibrary&) = delete;
@@ -41,7 +41,7 @@ public:
   // A block method; returns what the method gave back (the saved state of mdlGetSimState).
   chart::Array::Ptr method(chart::Block& block, int flag, const chart::Array* argument = nullptr);
 
-private:
+ private:
   using Entry = void (*)(int, chart::Array**, int, const chart::Array**);
   void throwIfFailed();
 

@@ -72,7 +72,9 @@ SimBlock::SimBlock(LoadedLibrary& library, std::string model, int chart, double 
   auto outputTypes = portTypes(description.get(), "outputs", chart);
   outputTypes.insert(outputTypes.begin(), chart::SignalType::Double);
   std::size_t counts[3] = {0, 0, 0};
-  auto slot = [](chart::SignalType type) { return type == chart::SignalType::Double ? 0 : type == chart::SignalType::UInt16 ? 1 : 2; };
+  auto slot = [](chart::SignalType type) {
+    return type == chart::SignalType::Double ? 0 : type == chart::SignalType::UInt16 ? 1 : 2;
+  };
   for (auto type : inputTypes) ++counts[slot(type)];
   for (auto type : outputTypes) ++counts[slot(type)];
   doubles_.assign(counts[0], 0.0);

@@ -14,7 +14,7 @@
 namespace tarvik::sim {
 
 class SimBlock {
-public:
+ public:
   // Ports from the chart's port description; the handle must be unique within the library.
   SimBlock(LoadedLibrary& library, std::string model, int chart, double handle, std::string path);
   // A block still holding a chart instance is terminated, as the host ends every block it started.
@@ -53,7 +53,7 @@ public:
   // The test-point flag of the registered map's entry with this path (-1 when not registered).
   int testPoint(std::string_view path) const;
 
-private:
+ private:
   LoadedLibrary& library_;
   int chart_;
   // Storage by type; sized once, so that the signal addresses stay put. Output port 0 is the

@@ -40,7 +40,10 @@ std::optional<std::string> expandFormat(const std::string& format) {
         case 't': text += '\t'; break;
         case 'r': text += '\r'; break;
         case '\\': text += '\\'; break;
-        default: text += '\\'; text += next; break;
+        default:
+          text += '\\';
+          text += next;
+          break;
       }
     } else if (c == '%') {
       return std::nullopt;
@@ -98,9 +101,11 @@ bool SimHost::call(std::string_view function, int outputCount, Array::Ptr* outpu
 }
 
 bool SimHost::sfprivate(int outputCount, Array::Ptr* outputs, const Inputs& args) {
-  if (args.empty() || !args[0] || !args[0]->isText()) return fail("sfprivate: the first argument must be a request text.");
+  if (args.empty() || !args[0] || !args[0]->isText())
+    return fail("sfprivate: the first argument must be a request text.");
   const std::string request = args[0]->text();
-  const double handle = args.size() > 1 && args[1] && args[1]->isNumeric() && !args[1]->isEmpty() ? args[1]->numberAt(0) : 0.0;
+  const double handle =
+      args.size() > 1 && args[1] && args[1]->isNumeric() && !args[1]->isEmpty() ? args[1]->numberAt(0) : 0.0;
   if (request == "chart_simctx_raw2high" || request == "chart_simctx_high2raw") {
     // The raw form serves as this host's high-level form.
     if (args.size() != 4 || !args[2]) return fail(fmt::format("sfprivate {}: expected 4 arguments.", request));
@@ -110,7 +115,8 @@ bool SimHost::sfprivate(int outputCount, Array::Ptr* outputs, const Inputs& args
   }
   if (request == "get_machine_and_chart_file_number" || request == "get_sfun_block_specialization") {
     const auto found = blocks_.find(handle);
-    if (found == blocks_.end()) return fail(fmt::format("sfprivate {}: no block has the handle {}.", request, showNumber(handle)));
+    if (found == blocks_.end())
+      return fail(fmt::format("sfprivate {}: no block has the handle {}.", request, showNumber(handle)));
     if (request == "get_sfun_block_specialization") {
       if (outputCount > 0) outputs[0] = Array::string(found->second.specialization);
       return true;

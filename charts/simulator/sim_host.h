@@ -15,7 +15,7 @@
 namespace tarvik::sim {
 
 class SimHost final : public chart::HostServices {
-public:
+ public:
   explicit SimHost(std::ostream& console);
 
   // Which chart the block with this handle is bound to, as the host answers "sfprivate".
@@ -52,7 +52,7 @@ public:
   void withdrawTestPoints(chart::Block& block) override;
   void markForCodeGeneration(chart::Block& block, std::string_view property, double value) override;
 
-private:
+ private:
   struct BlockBinding {
     std::string model;
     int chart = 0;

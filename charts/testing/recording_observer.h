@@ -12,7 +12,7 @@
 namespace tarvik::testing {
 
 class RecordingObserver final : public chart::ChartObserver {
-public:
+ public:
   struct Registration {
     chart::ChartDescription description;
     const chart::Block* block = nullptr;
@@ -64,7 +64,7 @@ public:
   void redraw(const chart::ObserverTicket&, bool, const std::vector<bool>&) override {}
   bool debugCommand(int, chart::Array::Ptr*, int, const chart::Array* const*) override { return false; }
 
-private:
+ private:
   std::vector<Registration> charts_;
 };
 

@@ -21,14 +21,15 @@ inline std::string libraryPath(std::string_view model) {
 }
 
 struct ValveBench {
-  explicit ValveBench(std::string modelName = kModel2) : model(std::move(modelName)), library(libraryPath(this->model), console) {
+  explicit ValveBench(std::string modelName = kModel2)
+      : model(std::move(modelName)), library(libraryPath(this->model), console) {
     library.host().attachObserver(&observer);
   }
 
   sim::SimBlock& addBlock(int chart) {
     const double handle = static_cast<double>(blocks.size() + 1);
-    blocks.push_back(std::make_unique<sim::SimBlock>(library, model, chart, handle,
-                                                     model + "/Chart" + std::to_string(chart)));
+    blocks.push_back(
+        std::make_unique<sim::SimBlock>(library, model, chart, handle, model + "/Chart" + std::to_string(chart)));
     return *blocks.back();
   }
 

@@ -33,12 +33,14 @@ const std::vector<ChartCase>& chartCases() {
       // debitMaxi 1000, debitMini 100, debitRupture 2000, volumeMaxi 500, volumeMini 140: the window
       // opened at step 3 (temps 12) has a = 360 / 900 = 0.4 and b = 500 - 0.4 * 1000 = 100; its
       // volume grows to 1 and then 2 at a flow of 200.
-      {"tarvik_complet_IHM", 1, 18, {1000, 100, 2000, 500, 140},
+      {"tarvik_complet_IHM",
+       1,
+       18,
+       {1000, 100, 2000, 500, 140},
        {{200, 190, 10, 0}, {200, 199, 11, 1}, {201, 200, 12, 0}, {200, 201, 30, 1}, {200, 200, 48, 0}},
        {{"tempsInitial", 12}, {"a", 0.4}, {"b", 100}}},
       // Closed, opening, tripped, open, then closing.
-      {"tarvik_RearmementDeclenchement2", 1, 5, {},
-       {{1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}}, {}},
+      {"tarvik_RearmementDeclenchement2", 1, 5, {}, {{1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}}, {}},
       // Top end, between the ends, bottom end, between, top end again.
       {"tarvik_RearmementDeclenchement", 2, 3, {}, {{10}, {-5}, {-90}, {-45}, {3}}, {}},
   };
@@ -136,7 +138,8 @@ TEST(ChartObserverData, EveryDatumIsRegisteredWithTheAddressOfItsValue) {
       expectAddressesReadHeldValues(observed, chartCase.rows[i]);
     }
     for (const auto& [name, value] : chartCase.localsAfterRows) {
-      const auto datum = std::find_if(data.begin(), data.end(), [&name = name](const auto& d) { return d.name == name; });
+      const auto datum =
+          std::find_if(data.begin(), data.end(), [&name = name](const auto& d) { return d.name == name; });
       if (datum == data.end() || !datum->address) {
         ADD_FAILURE() << "no value address for the local " << name;
         continue;

@@ -57,12 +57,12 @@ TEST(TextCommands, UnhandledFormsEndWithUnsuccessfulCommand) {
   ValveBench bench;
   const std::vector<std::vector<Array::Ptr>> refused = [] {
     std::vector<std::vector<Array::Ptr>> cases;
-    cases.push_back(words({"sf_get_check_sum", "chart"}));           // chart without a number
+    cases.push_back(words({"sf_get_check_sum", "chart"}));  // chart without a number
     cases.push_back(words({"sf_get_check_sum", "somethingElse"}));
     cases.push_back(words({"no_such_command"}));
     cases.push_back(words({"get_autoinheritance_info"}));
     cases.push_back(words({"get_eml_resolved_functions_info", "otherModel", "x"}));
-    cases.push_back(words({"sf_debug_api"}));                        // the driver's observer has no debugger
+    cases.push_back(words({"sf_debug_api"}));  // the driver's observer has no debugger
     std::vector<Array::Ptr> notText;
     notText.push_back(Array::doubleScalar(1));
     cases.push_back(std::move(notText));
@@ -131,10 +131,15 @@ TEST(Routing, MissingChartEndsWithTheBlockPathAfterItsFirstSlash) {
   const std::string rest899(899, 'a');
   const std::string rest900 = std::string(100, 'x') + std::string(900, 'b');
   const Case cases[] = {
-      {kModel2, 3, "top/sub/Chart", "The chart name sub/Chart is not present in the compiled state machine. Cannot continue simulation."},
-      {kModel, 1, "top/Chart", "The chart name Chart is not present in the compiled state machine. Cannot continue simulation."},
-      {"otherModel", 1, "top/" + rest899, "The chart name " + rest899 + " is not present in the compiled state machine. Cannot continue simulation."},
-      {kModel2, 0, "top/" + rest900, "The chart name ..." + std::string(900, 'b') + " is not present in the compiled state machine. Cannot continue simulation."},
+      {kModel2, 3, "top/sub/Chart",
+       "The chart name sub/Chart is not present in the compiled state machine. Cannot continue simulation."},
+      {kModel, 1, "top/Chart",
+       "The chart name Chart is not present in the compiled state machine. Cannot continue simulation."},
+      {"otherModel", 1, "top/" + rest899,
+       "The chart name " + rest899 + " is not present in the compiled state machine. Cannot continue simulation."},
+      {kModel2, 0, "top/" + rest900,
+       "The chart name ..." + std::string(900, 'b') +
+           " is not present in the compiled state machine. Cannot continue simulation."},
   };
   for (const auto& c : cases) {
     ValveBench bench;
@@ -167,7 +172,8 @@ TEST(Routing, ChartMethodDispatcherRefusesOtherMethods) {
   BlockLibrary other(kModel, valve::valveLibraryChecksum(), valve::valveCharts(kModel));
   EXPECT_THROW(
       try { other.dispatch(kModel, 2, "", 3, block); } catch (const ChartError& e) {
-        EXPECT_THAT(e.what(), HasSubstr("c2_tarvik_RearmementDeclenchement_method_dispatcher.\nCan't handle method 3."));
+        EXPECT_THAT(e.what(),
+                    HasSubstr("c2_tarvik_RearmementDeclenchement_method_dispatcher.\nCan't handle method 3."));
         throw;
       },
       ChartError);

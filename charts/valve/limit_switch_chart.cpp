@@ -24,10 +24,10 @@ constexpr int kCapteurFinCourseBasPort = 1;
 constexpr int kCapteurFinCourseHautPort = 2;
 
 class LimitSwitchChart final : public ChartBlock {
-public:
+ public:
   using ChartBlock::ChartBlock;
 
-protected:
+ protected:
   void clearActivity() override {
     isActive_ = 0;
     isChart_ = 0;
@@ -118,7 +118,7 @@ protected:
     }
   }
 
-private:
+ private:
   std::uint8_t isActive_ = 0;  // is_active_c2_<model>
   std::uint8_t isChart_ = 0;   // is_c2_<model>
 };
@@ -147,8 +147,8 @@ ChartDescription describe(const std::string& model) {
       {kAngle, "angle", DataScope::Input, SignalType::Double, 0, -1, nullptr},
       {kCapteurFinCourseBas, "capteurFinCourseBas", DataScope::Output, SignalType::Double, kCapteurFinCourseBasPort, -1,
        nullptr},
-      {kCapteurFinCourseHaut, "capteurFinCourseHaut", DataScope::Output, SignalType::Double,
-       kCapteurFinCourseHautPort, -1, nullptr},
+      {kCapteurFinCourseHaut, "capteurFinCourseHaut", DataScope::Output, SignalType::Double, kCapteurFinCourseHautPort,
+       -1, nullptr},
   };
   return d;
 }

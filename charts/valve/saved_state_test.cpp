@@ -38,10 +38,12 @@ TEST(SavedState, InfoNamesEveryCellFromTheDecodedDescriptor) {
   EXPECT_EQ(info->field(0, "chartChecksum")->cols(), 4u);
   const Array* vars = info->field(0, "varInfo");
   ASSERT_EQ(vars->numel(), 6u);
-  const std::tuple<double, double, std::string> expected[] = {
-      {1, 62, "commandeVentouse"}, {1, 63, "moteur"},
-      {8, 0, "is_active_c1_tarvik_RearmementDeclenchement2"}, {9, 0, "is_c1_tarvik_RearmementDeclenchement2"},
-      {9, 13, "is_Ouverture"}, {9, 17, "is_fermeture"}};
+  const std::tuple<double, double, std::string> expected[] = {{1, 62, "commandeVentouse"},
+                                                              {1, 63, "moteur"},
+                                                              {8, 0, "is_active_c1_tarvik_RearmementDeclenchement2"},
+                                                              {9, 0, "is_c1_tarvik_RearmementDeclenchement2"},
+                                                              {9, 13, "is_Ouverture"},
+                                                              {9, 17, "is_fermeture"}};
   for (std::size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(vars->field(i, "type")->numberAt(0), std::get<0>(expected[i]));
     EXPECT_EQ(vars->field(i, "srcId")->numberAt(0), std::get<1>(expected[i]));
@@ -84,7 +86,8 @@ TEST(SavedState, SaveRunRestoreRunGivesIdenticalOutputs) {
       drive(block, {row});
       outputs.push_back(block.output(1));
       outputs.push_back(block.output(2));
-      for (int state = 0; state < 8; ++state) outputs.push_back(bench.observer.recordFor(block.block())->active[static_cast<std::size_t>(state)]);
+      for (int state = 0; state < 8; ++state)
+        outputs.push_back(bench.observer.recordFor(block.block())->active[static_cast<std::size_t>(state)]);
     }
     return outputs;
   };
@@ -143,7 +146,13 @@ TEST(SavedState, RefusedCellNamesItsEntryAndAppliesNothing) {
       {1, [] { return Array::scalar(ArrayClass::UInt8, 1); }, "entry 2 ('moteur')"},
       {3, [] { return Array::doubleScalar(1); }, "entry 4 ('is_c1_tarvik_RearmementDeclenchement2')"},
       {5, [] { return Array::numeric(ArrayClass::UInt8, 1, 2); }, "entry 6 ('is_fermeture')"},
-      {0, [] { auto a = Array::doubleScalar(1); a->makeComplex(); return a; }, "entry 1 ('commandeVentouse')"},
+      {0,
+       [] {
+         auto a = Array::doubleScalar(1);
+         a->makeComplex();
+         return a;
+       },
+       "entry 1 ('commandeVentouse')"},
   };
   for (const auto& c : cases) {
     ValveBench bench;
@@ -209,9 +218,10 @@ TEST(TestPoints, RegisteredInStateOrderWithTheirPaths) {
     EXPECT_EQ(entry.port, 0);
     EXPECT_EQ(entry.blockPath.substr(entry.blockPath.find_last_of("/.") + 1), entry.signalName);
   }
-  EXPECT_THAT(paths, ElementsAre("Chart/Ouverture", "Chart/Ouverture.AttenteConfirmation", "Chart/Ouverture.DeclenchementF",
-                                 "Chart/fermeture", "Chart/fermeture.AttenteConfirmation", "Chart/fermeture.DeclenchementO",
-                                 "Chart/vanneFermee", "Chart/vanneOuverte"));
+  EXPECT_THAT(paths,
+              ElementsAre("Chart/Ouverture", "Chart/Ouverture.AttenteConfirmation", "Chart/Ouverture.DeclenchementF",
+                          "Chart/fermeture", "Chart/fermeture.AttenteConfirmation", "Chart/fermeture.DeclenchementO",
+                          "Chart/vanneFermee", "Chart/vanneOuverte"));
 }
 
 }  // namespace

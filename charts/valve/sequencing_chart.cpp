@@ -34,8 +34,14 @@ enum State : int {
 
 // The chart's own transition numbers, as coverage reports them.
 enum Transition : int {
-  kFermeeToOuverture = 0, kOuvertureToOuverte = 1, kOuverteToFermeture = 2, kFermetureToFermee = 3,
-  kDefaultFermeture = 4, kDefaultChart = 5, kAttenteToDeclenchementO = 6, kDefaultOuverture = 7,
+  kFermeeToOuverture = 0,
+  kOuvertureToOuverte = 1,
+  kOuverteToFermeture = 2,
+  kFermetureToFermee = 3,
+  kDefaultFermeture = 4,
+  kDefaultChart = 5,
+  kAttenteToDeclenchementO = 6,
+  kDefaultOuverture = 7,
   kAttenteToDeclenchementF = 8,
 };
 
@@ -60,42 +66,59 @@ constexpr OutputWrite kStopMoteur{kMoteurPort, kMoteur, -1.0};
 // state on [BP == 0] into its superstate's AttenteConfirmation, triggers on [BP == 1], and ends
 // in the other resting state when its limit switch reads 1, from either substate.
 struct Movement {
-  int rest;                      // the resting state it starts from
+  int rest;  // the resting state it starts from
   Transition start;
-  TopCode code;                  // the chart's active-child code while it runs
+  TopCode code;  // the chart's active-child code while it runs
   int superstate;
-  Transition byDefault;          // into AttenteConfirmation
+  Transition byDefault;  // into AttenteConfirmation
   int attente;
   Transition confirmation;
   int declenchement;
   OutputWrite declenchementEntry;
   OutputWrite declenchementExit;
   Transition end;
-  int endSwitch;                 // the input port of the limit switch that ends it
+  int endSwitch;  // the input port of the limit switch that ends it
   TopCode endCode;
   int endState;
   std::optional<OutputWrite> endStateEntry = std::nullopt;
 };
 
-constexpr Movement kOuvertureMovement{
-    .rest = kVanneFermee, .start = kFermeeToOuverture, .code = kCodeOuverture, .superstate = kOuverture,
-    .byDefault = kDefaultOuverture, .attente = kOuvertureAttente, .confirmation = kAttenteToDeclenchementF,
-    .declenchement = kDeclenchementF, .declenchementEntry = {kCommandeVentousePort, kCommandeVentouse, -1.0},
-    .declenchementExit = {kCommandeVentousePort, kCommandeVentouse, 1.0}, .end = kOuvertureToOuverte,
-    .endSwitch = kFinCourseBas, .endCode = kCodeVanneOuverte, .endState = kVanneOuverte};
+constexpr Movement kOuvertureMovement{.rest = kVanneFermee,
+                                      .start = kFermeeToOuverture,
+                                      .code = kCodeOuverture,
+                                      .superstate = kOuverture,
+                                      .byDefault = kDefaultOuverture,
+                                      .attente = kOuvertureAttente,
+                                      .confirmation = kAttenteToDeclenchementF,
+                                      .declenchement = kDeclenchementF,
+                                      .declenchementEntry = {kCommandeVentousePort, kCommandeVentouse, -1.0},
+                                      .declenchementExit = {kCommandeVentousePort, kCommandeVentouse, 1.0},
+                                      .end = kOuvertureToOuverte,
+                                      .endSwitch = kFinCourseBas,
+                                      .endCode = kCodeVanneOuverte,
+                                      .endState = kVanneOuverte};
 
-constexpr Movement kFermetureMovement{
-    .rest = kVanneOuverte, .start = kOuverteToFermeture, .code = kCodeFermeture, .superstate = kFermeture,
-    .byDefault = kDefaultFermeture, .attente = kFermetureAttente, .confirmation = kAttenteToDeclenchementO,
-    .declenchement = kDeclenchementO, .declenchementEntry = {kMoteurPort, kMoteur, 1.0},
-    .declenchementExit = kStopMoteur, .end = kFermetureToFermee, .endSwitch = kFinCourseHaut,
-    .endCode = kCodeVanneFermee, .endState = kVanneFermee, .endStateEntry = kStopMoteur};
+constexpr Movement kFermetureMovement{.rest = kVanneOuverte,
+                                      .start = kOuverteToFermeture,
+                                      .code = kCodeFermeture,
+                                      .superstate = kFermeture,
+                                      .byDefault = kDefaultFermeture,
+                                      .attente = kFermetureAttente,
+                                      .confirmation = kAttenteToDeclenchementO,
+                                      .declenchement = kDeclenchementO,
+                                      .declenchementEntry = {kMoteurPort, kMoteur, 1.0},
+                                      .declenchementExit = kStopMoteur,
+                                      .end = kFermetureToFermee,
+                                      .endSwitch = kFinCourseHaut,
+                                      .endCode = kCodeVanneFermee,
+                                      .endState = kVanneFermee,
+                                      .endStateEntry = kStopMoteur};
 
 class SequencingChart final : public ChartBlock {
-public:
+ public:
   using ChartBlock::ChartBlock;
 
-protected:
+ protected:
   void clearActivity() override {
     isActive_ = 0;
     isChart_ = 0;
@@ -167,7 +190,7 @@ protected:
     }
   }
 
-private:
+ private:
   void write(const OutputWrite& action) { writeEchoedOutput(action.port, action.datum, action.value); }
 
   void duringMovement(const Movement& movement, std::uint8_t& substate) {
@@ -201,9 +224,7 @@ private:
           write(movement.declenchementEntry);
         }
         break;
-      case kCodeDeclenchement:
-        notify(Notification::StateDuringBegin, ObjectKind::State, movement.declenchement);
-        break;
+      case kCodeDeclenchement: notify(Notification::StateDuringBegin, ObjectKind::State, movement.declenchement); break;
       default: substate = 0; break;
     }
   }
@@ -262,7 +283,8 @@ ChartDescription describe(const std::string& model) {
       {kBP, "BP", DataScope::Input, SignalType::Double, 0, -1, nullptr},
       {kFinCourseBas, "finCourseBas", DataScope::Input, SignalType::Double, 1, -1, nullptr},
       {kFinCourseHaut, "finCourseHaut", DataScope::Input, SignalType::Double, 2, -1, nullptr},
-      {kCommandeVentouse, "commandeVentouse", DataScope::Output, SignalType::Double, kCommandeVentousePort, -1, nullptr},
+      {kCommandeVentouse, "commandeVentouse", DataScope::Output, SignalType::Double, kCommandeVentousePort, -1,
+       nullptr},
       {kMoteur, "moteur", DataScope::Output, SignalType::Double, kMoteurPort, -1, nullptr},
   };
   return d;
@@ -280,12 +302,9 @@ ChartDefinition sequencingChartDefinition(const std::string& model) {
   chart.outputTypes = {SignalType::Double, SignalType::Double};
   chart.initialOutputs = {0.0, 0.0};
   chart.savedState = {
-      {{1, 62, "commandeVentouse"}, ArrayClass::Double},
-      {{1, 63, "moteur"}, ArrayClass::Double},
-      {{8, 0, "is_active_c1_" + model}, ArrayClass::UInt8},
-      {{9, 0, "is_c1_" + model}, ArrayClass::UInt8},
-      {{9, 13, "is_Ouverture"}, ArrayClass::UInt8},
-      {{9, 17, "is_fermeture"}, ArrayClass::UInt8},
+      {{1, 62, "commandeVentouse"}, ArrayClass::Double},    {{1, 63, "moteur"}, ArrayClass::Double},
+      {{8, 0, "is_active_c1_" + model}, ArrayClass::UInt8}, {{9, 0, "is_c1_" + model}, ArrayClass::UInt8},
+      {{9, 13, "is_Ouverture"}, ArrayClass::UInt8},         {{9, 17, "is_fermeture"}, ArrayClass::UInt8},
   };
   std::vector<DescriptorEntry> entries;
   for (const auto& entry : chart.savedState) entries.push_back(entry.descriptor);

@@ -15,10 +15,14 @@ using testing::ValveBench;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-const char* const kSequencingStates[] = {
-    "Chart/Ouverture",  "Chart/Ouverture.AttenteConfirmation", "Chart/Ouverture.DeclenchementF",
-    "Chart/fermeture",  "Chart/fermeture.AttenteConfirmation", "Chart/fermeture.DeclenchementO",
-    "Chart/vanneFermee", "Chart/vanneOuverte"};
+const char* const kSequencingStates[] = {"Chart/Ouverture",
+                                         "Chart/Ouverture.AttenteConfirmation",
+                                         "Chart/Ouverture.DeclenchementF",
+                                         "Chart/fermeture",
+                                         "Chart/fermeture.AttenteConfirmation",
+                                         "Chart/fermeture.DeclenchementO",
+                                         "Chart/vanneFermee",
+                                         "Chart/vanneOuverte"};
 
 // The active states by their test points, joined with "+".
 std::string activeStates(const sim::SimBlock& block, std::span<const char* const> paths) {
@@ -36,7 +40,8 @@ struct SequencingStep {
   const char* echo;
 };
 
-void runSequence(int chartStepsBefore, const std::vector<SequencingStep>& steps, ValveBench& bench, sim::SimBlock& block) {
+void runSequence(int chartStepsBefore, const std::vector<SequencingStep>& steps, ValveBench& bench,
+                 sim::SimBlock& block) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const auto& s = steps[i];
     block.setInput(0, s.bp);
@@ -111,7 +116,7 @@ TEST(SequencingChart, RestoredCodesThatAreNotStatesAreCleared) {
       // The top-level byte: no top-level state for good; is_Ouverture still holds 1, and the
       // flags are rebuilt from each byte on its own.
       {3, 9, "Ouverture.AttenteConfirmation"},
-      {4, 7, "Ouverture"},                       // is_Ouverture inside Ouverture
+      {4, 7, "Ouverture"},  // is_Ouverture inside Ouverture
   };
   for (const auto& c : cases) {
     ValveBench bench;
@@ -144,7 +149,7 @@ struct LimitCase {
   friend void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
   const char* name;
   std::vector<double> angles;
-  std::vector<const char*> states;   // after each step
+  std::vector<const char*> states;                 // after each step
   std::vector<std::pair<double, double>> outputs;  // (capteurFinCourseBas, capteurFinCourseHaut)
 };
 
@@ -166,12 +171,27 @@ TEST_P(LimitSwitchChart, FollowsTheAngle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, LimitSwitchChart,
-    ::testing::Values(
-        LimitCase{"LowFromTheStart", {-100, -100, -100}, {"FinCourseHaut", "Intermediaire", "FinCourseBas"}, {{0, 1}, {0, 0}, {1, 0}}},
-        LimitCase{"ZeroKeepsAndEntersHigh", {0, 0, -45, 0}, {"FinCourseHaut", "FinCourseHaut", "Intermediaire", "FinCourseHaut"}, {{0, 1}, {0, 1}, {0, 0}, {0, 1}}},
-        LimitCase{"MinusNinetyKeepsAndEntersLow", {-90, -90, -90, -89.5, -90}, {"FinCourseHaut", "Intermediaire", "FinCourseBas", "Intermediaire", "FinCourseBas"}, {{0, 1}, {0, 0}, {1, 0}, {0, 0}, {1, 0}}},
-        LimitCase{"HalfwayStays", {-45, -45, -45}, {"FinCourseHaut", "Intermediaire", "Intermediaire"}, {{0, 1}, {0, 0}, {0, 0}}},
-        LimitCase{"NaNMovesNothing", {kNaN, kNaN, -45, kNaN, -90, kNaN}, {"FinCourseHaut", "FinCourseHaut", "Intermediaire", "Intermediaire", "FinCourseBas", "FinCourseBas"}, {{0, 1}, {0, 1}, {0, 0}, {0, 0}, {1, 0}, {1, 0}}}),
+    ::testing::Values(LimitCase{"LowFromTheStart",
+                                {-100, -100, -100},
+                                {"FinCourseHaut", "Intermediaire", "FinCourseBas"},
+                                {{0, 1}, {0, 0}, {1, 0}}},
+                      LimitCase{"ZeroKeepsAndEntersHigh",
+                                {0, 0, -45, 0},
+                                {"FinCourseHaut", "FinCourseHaut", "Intermediaire", "FinCourseHaut"},
+                                {{0, 1}, {0, 1}, {0, 0}, {0, 1}}},
+                      LimitCase{"MinusNinetyKeepsAndEntersLow",
+                                {-90, -90, -90, -89.5, -90},
+                                {"FinCourseHaut", "Intermediaire", "FinCourseBas", "Intermediaire", "FinCourseBas"},
+                                {{0, 1}, {0, 0}, {1, 0}, {0, 0}, {1, 0}}},
+                      LimitCase{"HalfwayStays",
+                                {-45, -45, -45},
+                                {"FinCourseHaut", "Intermediaire", "Intermediaire"},
+                                {{0, 1}, {0, 0}, {0, 0}}},
+                      LimitCase{"NaNMovesNothing",
+                                {kNaN, kNaN, -45, kNaN, -90, kNaN},
+                                {"FinCourseHaut", "FinCourseHaut", "Intermediaire", "Intermediaire", "FinCourseBas",
+                                 "FinCourseBas"},
+                                {{0, 1}, {0, 1}, {0, 0}, {0, 0}, {1, 0}, {1, 0}}}),
     [](const ::testing::TestParamInfo<LimitCase>& paramInfo) { return paramInfo.param.name; });
 
 TEST(LimitSwitchChartEcho, EachAssignmentIsEchoedOnce) {

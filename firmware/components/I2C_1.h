@@ -10,10 +10,10 @@ extern "C" {
 #endif
 
 // Status codes of the master operations; callers test zero against non-zero.
-#define I2C_1_STATUS_DONE 0u      // done, and acknowledged where an acknowledge applies
-#define I2C_1_STATUS_BUS_BUSY 1u  // bus busy, or held low past the wait bound
-#define I2C_1_STATUS_NOT_READY 2u // no transfer open (or one already open, for a start)
-#define I2C_1_STATUS_NACK 3u      // the slave did not acknowledge the address or the byte
+#define I2C_1_STATUS_DONE 0u       // done, and acknowledged where an acknowledge applies
+#define I2C_1_STATUS_BUS_BUSY 1u   // bus busy, or held low past the wait bound
+#define I2C_1_STATUS_NOT_READY 2u  // no transfer open (or one already open, for a start)
+#define I2C_1_STATUS_NACK 3u       // the slave did not acknowledge the address or the byte
 
 // Bits returned by I2C_1_MasterClearStatus, gathered since its last call.
 #define I2C_1_MSTAT_XFER_DONE 0x01u  // a transfer ended with a stop

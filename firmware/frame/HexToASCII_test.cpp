@@ -13,8 +13,7 @@ struct HexCase {
 };
 
 TEST(HexToASCII, WritesTwoUpperCaseDigitsHighHalfFirstAndNothingElse) {
-  const HexCase cases[] = {{0, "00"}, {9, "09"}, {10, "0A"}, {15, "0F"},
-                           {37, "25"}, {200, "C8"}, {255, "FF"}};
+  const HexCase cases[] = {{0, "00"}, {9, "09"}, {10, "0A"}, {15, "0F"}, {37, "25"}, {200, "C8"}, {255, "FF"}};
   for (const HexCase& c : cases) {
     // A sentinel after the two characters shows that no terminating NUL is written.
     uint8 out[3] = {'?', '?', '#'};

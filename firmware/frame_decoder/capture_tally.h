@@ -9,7 +9,7 @@
 namespace tarvik::frames {
 
 struct CaptureTally {
-  std::size_t frames = 0;        // complete frames, valid or not
+  std::size_t frames = 0;  // complete frames, valid or not
   std::size_t valid = 0;
   std::size_t invalid = 0;
   std::size_t cutFrames = 0;

@@ -14,15 +14,15 @@ namespace tarvik::frames {
 // A 48-byte frame found by its header. `valid` holds only when `problems` is empty.
 struct DecodedFrame {
   std::size_t offset = 0;
-  std::string identifier;                    // the six bytes as sent
-  std::string batteryDigits;                 // the two characters of the battery field
-  std::string temperatureDigits;             // the two characters of the temperature field
-  std::optional<unsigned> batteryTenths;     // empty when the digits are not upper-case hexadecimal
-  std::optional<unsigned> temperature;       // the byte as sent, 0 to 255; empty as above
-  std::uint8_t checksum = 0;                 // the byte at offset 46
-  std::uint8_t expectedChecksum = 0;         // computed from the checksummed area
+  std::string identifier;                 // the six bytes as sent
+  std::string batteryDigits;              // the two characters of the battery field
+  std::string temperatureDigits;          // the two characters of the temperature field
+  std::optional<unsigned> batteryTenths;  // empty when the digits are not upper-case hexadecimal
+  std::optional<unsigned> temperature;    // the byte as sent, 0 to 255; empty as above
+  std::uint8_t checksum = 0;              // the byte at offset 46
+  std::uint8_t expectedChecksum = 0;      // computed from the checksummed area
   bool valid = false;
-  std::vector<std::string> problems;         // one line per failed check, naming the frame bytes
+  std::vector<std::string> problems;  // one line per failed check, naming the frame bytes
 
   bool operator==(const DecodedFrame&) const = default;
 };

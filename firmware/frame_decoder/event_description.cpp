@@ -53,8 +53,8 @@ std::string describe(const Garbage& garbage) {
     case GarbageKind::Unframed:
       return fmt::format("@{} garbage {} bytes: {}", garbage.offset, garbage.length, hexBytes(garbage));
     case GarbageKind::CutByHeader:
-      return fmt::format("@{} cut frame {} of {} bytes, the next header came first: {}", garbage.offset,
-                         garbage.length, kFrameLength, hexBytes(garbage));
+      return fmt::format("@{} cut frame {} of {} bytes, the next header came first: {}", garbage.offset, garbage.length,
+                         kFrameLength, hexBytes(garbage));
     case GarbageKind::CutByEnd:
       return fmt::format("@{} cut frame {} of {} bytes, the capture ended: {}", garbage.offset, garbage.length,
                          kFrameLength, hexBytes(garbage));

@@ -74,9 +74,9 @@ void requireTrueTiling(const std::vector<DecoderEvent>& events, Capture capture,
   }
   TARVIK_FUZZ_REQUIRE(next == capture.size(), "{}: events cover {} of the capture's {} bytes", how, next,
                       capture.size());
-  TARVIK_FUZZ_REQUIRE(tally.garbageBytes + tally.frames * kFrameLength == capture.size() &&
-                          tally.valid + tally.invalid == tally.frames,
-                      "{}: the summary '{}' does not add up to {} bytes", how, tally.summary(), capture.size());
+  TARVIK_FUZZ_REQUIRE(
+      tally.garbageBytes + tally.frames * kFrameLength == capture.size() && tally.valid + tally.invalid == tally.frames,
+      "{}: the summary '{}' does not add up to {} bytes", how, tally.summary(), capture.size());
 }
 
 // Without quiet lines a complete header always starts a frame or a cut frame: frames and cut

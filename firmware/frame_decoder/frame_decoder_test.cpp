@@ -8,8 +8,8 @@
 #include <string>
 
 #include "frame_decoder/frame_format.h"
-#include "test_captures.h"
 #include "seeded_random.h"
+#include "test_captures.h"
 
 namespace tarvik::frames {
 namespace {
@@ -53,8 +53,12 @@ void expectCoversCapture(const std::vector<DecoderEvent>& events, std::size_t ca
   EXPECT_EQ(next, captureLength);
 }
 
-Bytes prefix(const Bytes& bytes, std::size_t length) { return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)); }
-Bytes suffix(const Bytes& bytes, std::size_t from) { return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end()); }
+Bytes prefix(const Bytes& bytes, std::size_t length) {
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+}
+Bytes suffix(const Bytes& bytes, std::size_t from) {
+  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end());
+}
 
 struct CaptureCase {
   const char* name;
@@ -79,30 +83,42 @@ std::vector<CaptureCase> captureCases() {
   return {
       {"empty capture", {}, {}},
       {"one frame", frame, {{0, Kind::ValidFrame, 48}}},
-      {"frames back to back", concat({frame, deviceFrame(0, 0), deviceFrame(30, 56)}),
+      {"frames back to back",
+       concat({frame, deviceFrame(0, 0), deviceFrame(30, 56)}),
        {{0, Kind::ValidFrame, 48}, {48, Kind::ValidFrame, 48}, {96, Kind::ValidFrame, 48}}},
-      {"text around a frame", concat({bytesOf("hello"), frame, bytesOf("\r\n")}),
+      {"text around a frame",
+       concat({bytesOf("hello"), frame, bytesOf("\r\n")}),
        {{0, Kind::Unframed, 5}, {5, Kind::ValidFrame, 48}, {53, Kind::Unframed, 2}}},
-      {"capture starting mid-frame", concat({suffix(frame, 20), frame, frame}),
+      {"capture starting mid-frame",
+       concat({suffix(frame, 20), frame, frame}),
        {{0, Kind::Unframed, 28}, {28, Kind::ValidFrame, 48}, {76, Kind::ValidFrame, 48}}},
-      {"frame cut by the end", concat({frame, prefix(frame, 30)}),
+      {"frame cut by the end",
+       concat({frame, prefix(frame, 30)}),
        {{0, Kind::ValidFrame, 48}, {48, Kind::CutByEnd, 30}}},
-      {"capture ending inside a header", concat({frame, prefix(header, 3)}),
+      {"capture ending inside a header",
+       concat({frame, prefix(header, 3)}),
        {{0, Kind::ValidFrame, 48}, {48, Kind::CutByEnd, 3}}},
-      {"frame cut by the next header", concat({prefix(frame, 30), frame}),
+      {"frame cut by the next header",
+       concat({prefix(frame, 30), frame}),
        {{0, Kind::CutByHeader, 30}, {30, Kind::ValidFrame, 48}}},
-      {"next header straddling the 48th byte", concat({prefix(frame, 45), frame}),
+      {"next header straddling the 48th byte",
+       concat({prefix(frame, 45), frame}),
        {{0, Kind::CutByHeader, 45}, {45, Kind::ValidFrame, 48}}},
-      {"bad frame between good ones", concat({frame, badReturn, frame}),
+      {"bad frame between good ones",
+       concat({frame, badReturn, frame}),
        {{0, Kind::ValidFrame, 48}, {48, Kind::InvalidFrame, 48}, {96, Kind::ValidFrame, 48}}},
-      {"frame missing its last byte", concat({prefix(frame, 47), bytesOf("ABCDEFGH")}),
+      {"frame missing its last byte",
+       concat({prefix(frame, 47), bytesOf("ABCDEFGH")}),
        {{0, Kind::InvalidFrame, 48}, {48, Kind::Unframed, 7}}},
-      {"header look-alike inside a frame", concat({falseStartInBody, frame}),
+      {"header look-alike inside a frame",
+       concat({falseStartInBody, frame}),
        {{0, Kind::InvalidFrame, 48}, {48, Kind::ValidFrame, 48}}},
-      {"header look-alike in a frame's last bytes", concat({falseStartInTail, frame}),
+      {"header look-alike in a frame's last bytes",
+       concat({falseStartInTail, frame}),
        {{0, Kind::InvalidFrame, 48}, {48, Kind::ValidFrame, 48}}},
       {"header look-alike ending the capture", falseStartInTail, {{0, Kind::InvalidFrame, 48}}},
-      {"header look-alikes in garbage", concat({bytesOf("\x03\xFF\xFF"), bytesOf("abc"), prefix(header, 5), frame}),
+      {"header look-alikes in garbage",
+       concat({bytesOf("\x03\xFF\xFF"), bytesOf("abc"), prefix(header, 5), frame}),
        {{0, Kind::Unframed, 11}, {11, Kind::ValidFrame, 48}}},
   };
 }
@@ -220,7 +236,10 @@ TEST(FrameDecoder, AQuietLineSettlesWhatOnlyABackToBackHeaderCouldHaveKept) {
   } cases[] = {
       {"header start", concat({bytesOf("ab"), prefix(frame, 3)}), suffix(frame, 3), 5, {{0, Kind::Unframed, 50}}},
       {"inside a frame's body", prefix(frame, 20), suffix(frame, 20), 0, {{0, Kind::ValidFrame, 48}}},
-      {"whole frame held for a look-alike in its tail", concat({falseStartInTail, bytesOf("\xFF")}), {}, 49,
+      {"whole frame held for a look-alike in its tail",
+       concat({falseStartInTail, bytesOf("\xFF")}),
+       {},
+       49,
        {{0, Kind::InvalidFrame, 48}, {48, Kind::Unframed, 1}}},
       {"nothing held", frame, frame, 48, {{0, Kind::ValidFrame, 48}, {48, Kind::ValidFrame, 48}}},
   };

@@ -58,8 +58,7 @@ DecodedFrame inspectFrame(std::span<const std::uint8_t, kFrameLength> frame, std
     const std::string found = asText(frame.subspan(field.offset, field.text.size()));
     if (found != field.text) {
       decoded.problems.push_back(fmt::format("{} should read \"{}\" but read \"{}\"",
-                                             byteRange(field.offset, field.text.size()), field.text,
-                                             printable(found)));
+                                             byteRange(field.offset, field.text.size()), field.text, printable(found)));
     }
   }
 

@@ -45,19 +45,26 @@ struct Corruption {
 
 TEST(FrameInspection, NamesEveryFailedCheck) {
   const std::vector<Corruption> cases = {
-      {"flipped bit in the identifier", [](Bytes& f) { f[8] ^= 0x01; },
-       {"checksum (byte 46) is 8F, expected 8E"}},
-      {"line feed instead of carriage return", [](Bytes& f) { f[47] = 0x0A; },
+      {"flipped bit in the identifier", [](Bytes& f) { f[8] ^= 0x01; }, {"checksum (byte 46) is 8F, expected 8E"}},
+      {"line feed instead of carriage return",
+       [](Bytes& f) { f[47] = 0x0A; },
        {"byte 47 is 0A, expected carriage return 0D"}},
-      {"lower-case hexadecimal digit", [](Bytes& f) { f[23] = 'f'; },
+      {"lower-case hexadecimal digit",
+       [](Bytes& f) { f[23] = 'f'; },
        {"bytes 22-23 (temperature) \"1f\" are not two upper-case hexadecimal digits",
         "checksum (byte 46) is 8F, expected DE"}},
-      {"not a digit at all in the battery field", [](Bytes& f) { f[18] = 0x01; },
+      {"not a digit at all in the battery field",
+       [](Bytes& f) { f[18] = 0x01; },
        {"bytes 18-19 (battery) \"\\x015\" are not two upper-case hexadecimal digits",
         "checksum (byte 46) is 8F, expected BC"}},
-      {"broken one-character fixed field", [](Bytes& f) { f[14] = '9'; },
+      {"broken one-character fixed field",
+       [](Bytes& f) { f[14] = '9'; },
        {"byte 14 should read \"8\" but read \"9\"", "checksum (byte 46) is 8F, expected 8E"}},
-      {"broken fill, sender's checksum matching", [](Bytes& f) { f[40] = 'X'; f[46] ^= 'X' ^ '0'; },
+      {"broken fill, sender's checksum matching",
+       [](Bytes& f) {
+         f[40] = 'X';
+         f[46] ^= 'X' ^ '0';
+       },
        {"bytes 24-45 should read \"0000000000000000000000\" but read \"0000000000000000X00000\""}},
   };
   for (const Corruption& c : cases) {

@@ -19,7 +19,8 @@ Bytes deviceFrame(unsigned batteryTenths, unsigned temperature, const std::strin
   HexToASCII(static_cast<uint16>(temperature), temperatureDigits);
   genererTrameDeDonnees(trame.data(), identifiant, tensionBatt, temperatureDigits);
   // What the UART sends: the string up to its NUL.
-  return Bytes(trame.begin(), trame.begin() + static_cast<std::ptrdiff_t>(std::strlen(reinterpret_cast<const char*>(trame.data()))));
+  return Bytes(trame.begin(),
+               trame.begin() + static_cast<std::ptrdiff_t>(std::strlen(reinterpret_cast<const char*>(trame.data()))));
 }
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }

@@ -26,9 +26,7 @@ namespace {
   result name(void) { unconnected(#name); }
 #define TARVIK_OPERATION_1(number, result, name, kind0) \
   result name(TARVIK_UNCONNECTED_PARAMETER_##kind0) { unconnected(#name); }
-#define TARVIK_OPERATION_2(number, result, name, kind0, kind1)                             \
-  result name(TARVIK_UNCONNECTED_PARAMETER_##kind0, TARVIK_UNCONNECTED_PARAMETER_##kind1) { \
-    unconnected(#name);                                                                     \
-  }
+#define TARVIK_OPERATION_2(number, result, name, kind0, kind1) \
+  result name(TARVIK_UNCONNECTED_PARAMETER_##kind0, TARVIK_UNCONNECTED_PARAMETER_##kind1) { unconnected(#name); }
 
 #include "component_operations.def"

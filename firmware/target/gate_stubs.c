@@ -15,7 +15,7 @@ __attribute__((weak)) const uint8* LCD_Char_1_glyphTable = 0;
 // barriers keep the compiler from moving the block's stores after the gate store, or the
 // result's load before it: the board reads and writes the block behind the compiler's back.
 static inline __attribute__((always_inline)) uint32 tarvik_gate_call(uint32 operation, uint32 argument0,
-                                                                    uint32 argument1) {
+                                                                     uint32 argument1) {
   TarvikGateCall call = {operation, {argument0, argument1, 0u}, 0u};
   __asm__ volatile("" ::: "memory");
   *(volatile uint32_t*)TARVIK_GATE_CALL_ADDRESS = (uint32)(uintptr_t)&call;
@@ -38,7 +38,7 @@ static inline __attribute__((always_inline)) uint32 tarvik_gate_call(uint32 oper
 #define TARVIK_STUB_ARGUMENT_uint32(name) (uint32)(name)
 #define TARVIK_STUB_ARGUMENT_char8(name) (uint32)(uint8)(name)
 #define TARVIK_STUB_ARGUMENT_text(name) (uint32)(uintptr_t)(name)
-#define TARVIK_STUB_ARGUMENT_glyph_table(name) (uint32)(uintptr_t)LCD_Char_1_glyphTable
+#define TARVIK_STUB_ARGUMENT_glyph_table(name) (uint32)(uintptr_t) LCD_Char_1_glyphTable
 
 // The result narrowed to the operation's return type.
 #define TARVIK_STUB_RETURN_void(call) (void)(call)
@@ -48,14 +48,14 @@ static inline __attribute__((always_inline)) uint32 tarvik_gate_call(uint32 oper
 #define TARVIK_OPERATION_0(number, result, name) \
   result name(void) { TARVIK_STUB_RETURN_##result(tarvik_gate_call(number##u, 0u, 0u)); }
 
-#define TARVIK_OPERATION_1(number, result, name, kind0)                                          \
-  result name(TARVIK_STUB_PARAMETER_##kind0(argument0)) {                                        \
+#define TARVIK_OPERATION_1(number, result, name, kind0)                                                    \
+  result name(TARVIK_STUB_PARAMETER_##kind0(argument0)) {                                                  \
     TARVIK_STUB_RETURN_##result(tarvik_gate_call(number##u, TARVIK_STUB_ARGUMENT_##kind0(argument0), 0u)); \
   }
 
-#define TARVIK_OPERATION_2(number, result, name, kind0, kind1)                                      \
-  result name(TARVIK_STUB_PARAMETER_##kind0(argument0), TARVIK_STUB_PARAMETER_##kind1(argument1)) { \
-    TARVIK_STUB_RETURN_##result(tarvik_gate_call(number##u, TARVIK_STUB_ARGUMENT_##kind0(argument0),  \
+#define TARVIK_OPERATION_2(number, result, name, kind0, kind1)                                       \
+  result name(TARVIK_STUB_PARAMETER_##kind0(argument0), TARVIK_STUB_PARAMETER_##kind1(argument1)) {  \
+    TARVIK_STUB_RETURN_##result(tarvik_gate_call(number##u, TARVIK_STUB_ARGUMENT_##kind0(argument0), \
                                                  TARVIK_STUB_ARGUMENT_##kind1(argument1)));          \
   }
 

@@ -39,7 +39,7 @@ void SysTick_Handler(void);
 // The first word is the initial stack pointer, then one handler per exception number from 1
 // (Reset); 7 to 10 and 13 are reserved by the architecture and hold 0.
 #define TARVIK_VECTOR_COUNT (TARVIK_FIRST_IRQ_EXCEPTION + TARVIK_IRQ_COUNT)
-#define TARVIK_EXCEPTION(number) [(number) - 1u]
+#define TARVIK_EXCEPTION(number) [(number)-1u]
 
 typedef struct TarvikVectorTable {
   uint32_t* initialStack;

@@ -33,14 +33,33 @@ std::uint64_t SplitMix64::below(std::uint64_t bound) {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 16> kBoundaryBytes{0x00, 0xFF, 0x7F, 0x80, '\n', '\r', '\t', '"', '\\',
-                                                      ' ',  ',',  '0',  '9',  '-',  '.',  0x1B};
+constexpr std::array<std::uint8_t, 16> kBoundaryBytes{0x00, 0xFF, 0x7F, 0x80, '\n', '\r', '\t', '"',
+                                                      '\\', ' ',  ',',  '0',  '9',  '-',  '.',  0x1B};
 
-constexpr std::array<std::string_view, 24> kBoundaryTokens{
-    "-1", "0", "1", "-0", "2.5", "1e30", "1e400", "-1e400", "nan", "inf", "-inf", "0x10",
-    "255", "256", "65535", "65536", "2147483648", "4294967296", "9223372036854775807",
-    "9223372036854775808", "18446744073709551615", "18446744073709551616", "99999999999999999999",
-    "\"\""};
+constexpr std::array<std::string_view, 24> kBoundaryTokens{"-1",
+                                                           "0",
+                                                           "1",
+                                                           "-0",
+                                                           "2.5",
+                                                           "1e30",
+                                                           "1e400",
+                                                           "-1e400",
+                                                           "nan",
+                                                           "inf",
+                                                           "-inf",
+                                                           "0x10",
+                                                           "255",
+                                                           "256",
+                                                           "65535",
+                                                           "65536",
+                                                           "2147483648",
+                                                           "4294967296",
+                                                           "9223372036854775807",
+                                                           "9223372036854775808",
+                                                           "18446744073709551615",
+                                                           "18446744073709551616",
+                                                           "99999999999999999999",
+                                                           "\"\""};
 
 std::size_t position(SplitMix64& random, std::size_t size) { return static_cast<std::size_t>(random.below(size + 1)); }
 
@@ -62,7 +81,9 @@ Bytes CaseGenerator::generate(std::uint64_t seed, std::uint64_t caseNumber) cons
 }
 
 void CaseGenerator::mutateOnce(Bytes& bytes, SplitMix64& random) const {
-  const auto insertAt = [&](std::size_t at, const auto& first, const auto& last) { bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), first, last); };
+  const auto insertAt = [&](std::size_t at, const auto& first, const auto& last) {
+    bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), first, last);
+  };
   switch (random.below(9)) {
     case 0:  // flip one bit
       if (!bytes.empty()) bytes[random.below(bytes.size())] ^= static_cast<std::uint8_t>(1U << random.below(8));
@@ -88,14 +109,16 @@ void CaseGenerator::mutateOnce(Bytes& bytes, SplitMix64& random) const {
       if (!bytes.empty()) {
         const std::size_t from = random.below(bytes.size());
         const std::size_t count = std::min<std::size_t>(bytes.size() - from, 1 + random.below(16));
-        bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(from + count));
+        bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(from + count));
       }
       break;
     case 5:  // a run repeated elsewhere
       if (!bytes.empty()) {
         const std::size_t from = random.below(bytes.size());
         const std::size_t count = std::min<std::size_t>(bytes.size() - from, 1 + random.below(64));
-        const Bytes run(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(from + count));
+        const Bytes run(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(from + count));
         insertAt(position(random, bytes.size()), run.begin(), run.end());
       }
       break;

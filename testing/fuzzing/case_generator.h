@@ -14,23 +14,23 @@ using Bytes = std::vector<std::uint8_t>;
 // SplitMix64: tiny, fast, and its output is fixed by its definition, unlike the standard
 // library's distributions.
 class SplitMix64 {
-public:
+ public:
   explicit SplitMix64(std::uint64_t seed) : state_(seed) {}
   std::uint64_t next();
   // Uniform in [0, bound), bound > 0, by Lemire's multiply-and-reject.
   std::uint64_t below(std::uint64_t bound);
 
-private:
+ private:
   std::uint64_t state_;
 };
 
 class CaseGenerator {
-public:
+ public:
   CaseGenerator(std::vector<Bytes> corpus, std::size_t maxLength);
 
   Bytes generate(std::uint64_t seed, std::uint64_t caseNumber) const;
 
-private:
+ private:
   void mutateOnce(Bytes& bytes, SplitMix64& random) const;
 
   std::vector<Bytes> corpus_;

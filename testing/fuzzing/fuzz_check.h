@@ -13,9 +13,9 @@ namespace tarvik::fuzzing {
 
 }  // namespace tarvik::fuzzing
 
-#define TARVIK_FUZZ_REQUIRE(condition, ...)                                                      \
-  do {                                                                                           \
-    if (!(condition)) {                                                                          \
+#define TARVIK_FUZZ_REQUIRE(condition, ...)                                                         \
+  do {                                                                                              \
+    if (!(condition)) {                                                                             \
       ::tarvik::fuzzing::promiseBroken(#condition, __FILE__, __LINE__, ::fmt::format(__VA_ARGS__)); \
-    }                                                                                            \
+    }                                                                                               \
   } while (false)

@@ -16,7 +16,7 @@
 namespace tarvik::fuzzing {
 
 class FuzzInput {
-public:
+ public:
   FuzzInput(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
   bool empty() const { return position_ == size_; }
@@ -66,7 +66,7 @@ public:
     return choices[integer<std::size_t>(0, choices.size() - 1)];
   }
 
-private:
+ private:
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t position_ = 0;

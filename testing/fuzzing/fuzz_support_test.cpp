@@ -17,7 +17,7 @@ FuzzInput inputOf(const std::vector<std::uint8_t>& bytes) { return FuzzInput(byt
 TEST(FuzzInputTest, IntegersStayInTheirRangeAndTakeOnlyTheBytesTheRangeNeeds) {
   const std::vector<std::uint8_t> bytes{0xFF, 0xFF, 0xFF, 0x07, 0x01};
   FuzzInput in = inputOf(bytes);
-  EXPECT_EQ(in.integer<int>(-3, 3), -3 + 0xFF % 7);           // one byte for a range of 7
+  EXPECT_EQ(in.integer<int>(-3, 3), -3 + 0xFF % 7);             // one byte for a range of 7
   EXPECT_EQ(in.integer<std::uint16_t>(0, 999), 0xFFFF % 1000);  // two bytes for a range of 1000
   EXPECT_EQ(in.remaining(), 2U);
   EXPECT_EQ(in.integer<std::int64_t>(INT64_MIN, INT64_MAX), INT64_MIN + 0x0701);  // full range, no modulo

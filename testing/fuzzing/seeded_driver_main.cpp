@@ -157,8 +157,9 @@ int main(int argc, char** argv) {
 
   if (!only) {
     for (const auto& [path, bytes] : corpus) {
-      prepare(bytes, "", fmt::format("{}: the corpus file {} failed; replay: {} '{}'\n", self, path.string(), self,
-                                     path.string()));
+      prepare(
+          bytes, "",
+          fmt::format("{}: the corpus file {} failed; replay: {} '{}'\n", self, path.string(), self, path.string()));
       LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     }
   }
@@ -172,7 +173,8 @@ int main(int argc, char** argv) {
   for (std::uint64_t k = first; k < last; ++k) {
     const Bytes bytes = generator.generate(seed, k);
     largest = std::max(largest, bytes.size());
-    const std::string keep = (fs::current_path() / fmt::format("fuzz-failure-{}-seed{}-case{}", self, seed, k)).string();
+    const std::string keep =
+        (fs::current_path() / fmt::format("fuzz-failure-{}-seed{}-case{}", self, seed, k)).string();
     prepare(bytes, keep,
             fmt::format("{}: generated case {} of seed {} failed; its input is in {}\n"
                         "replay: {} '{}'   or: {} --seed {} --only {}{}\n",

@@ -18,8 +18,8 @@ std::string runningTestName() {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = test == nullptr ? "no_test" : std::string(test->test_suite_name()) + "." + test->name();
   for (char& c : name) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                       c == '_' || c == '-';
+    const bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
     if (!plain) {
       c = '_';
     }
@@ -30,7 +30,8 @@ std::string runningTestName() {
 }  // namespace
 
 ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (std::filesystem::path(::testing::TempDir()) / ("tarvik_" + runningTestName() + "_XXXXXX")).string();
+  std::string pattern =
+      (std::filesystem::path(::testing::TempDir()) / ("tarvik_" + runningTestName() + "_XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("cannot create a scratch folder from '" + pattern + "': " + std::strerror(errno));
   }

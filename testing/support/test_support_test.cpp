@@ -119,11 +119,14 @@ TEST(SeededRandom, RefusesARangeItCannotServeAndNamesIt) {
     return std::nullopt;
   };
   EXPECT_EQ(message([&] { random.below(0); }), "SeededRandom::below(0): the count must be 1 to 2^32");
-  EXPECT_EQ(message([&] { random.between(5, 4); }), "SeededRandom::between(5, 4): the range must hold 1 to 2^32 values");
+  EXPECT_EQ(message([&] { random.between(5, 4); }),
+            "SeededRandom::between(5, 4): the range must hold 1 to 2^32 values");
   EXPECT_EQ(message([&] { random.between<std::int64_t>(0, std::int64_t{1} << 32); }),
             "SeededRandom::between(0, 4294967296): the range must hold 1 to 2^32 values");
   EXPECT_EQ(message([&] { random.below(std::uint64_t{1} << 32); }), std::nullopt);
-  EXPECT_EQ(message([&] { random.between(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()); }),
+  EXPECT_EQ(message([&] {
+              random.between(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+            }),
             std::nullopt);
 }
 

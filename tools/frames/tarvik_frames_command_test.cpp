@@ -31,8 +31,8 @@ class TarvikFramesCommand : public ::testing::Test {
  protected:
   std::filesystem::path write(const std::string& name, const Bytes& bytes) {
     const auto path = directory_ / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 
@@ -40,8 +40,8 @@ class TarvikFramesCommand : public ::testing::Test {
   CommandResult run(const std::string& arguments) {
     const auto out = directory_ / "stdout";
     const auto err = directory_ / "stderr";
-    const std::string command = "'" TARVIK_FRAMES_COMMAND "' " + arguments + " >'" + out.string() + "' 2>'" +
-                                err.string() + "'";
+    const std::string command =
+        "'" TARVIK_FRAMES_COMMAND "' " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
     CommandResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

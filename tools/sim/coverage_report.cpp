@@ -16,7 +16,8 @@ struct Totals {
 
 std::string endpoint(const chart::ChartDescription& chart, const chart::TransitionDescription& t) {
   if (t.source >= 0) return chart.states[static_cast<std::size_t>(t.source)].path;
-  return t.defaultOf < 0 ? std::string("(default)") : fmt::format("(default of {})", chart.states[static_cast<std::size_t>(t.defaultOf)].path);
+  return t.defaultOf < 0 ? std::string("(default)")
+                         : fmt::format("(default of {})", chart.states[static_cast<std::size_t>(t.defaultOf)].path);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 namespace tarvik::sim {
 
 struct CsvField {
-  std::string text;      // unquoted, spaces around it trimmed
-  std::size_t column;    // from 1, for messages
+  std::string text;    // unquoted, spaces around it trimmed
+  std::size_t column;  // from 1, for messages
 };
 
 // The fields of a line; nothing when a quoted field is not closed at the end of the line.

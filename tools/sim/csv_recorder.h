@@ -12,14 +12,14 @@
 namespace tarvik::sim {
 
 class CsvRecorder final : public RunRecorder {
-public:
+ public:
   explicit CsvRecorder(std::ostream& out);
 
   void begin(std::span<const std::string> columns) override;
   void row(std::int64_t step, std::span<const double> values) override;
   void flush() override;
 
-private:
+ private:
   void writeIfFull();
 
   std::ostream& out_;

@@ -124,7 +124,8 @@ void Diagram::setParameters(std::span<const std::string> assignments) {
       }
     }
     if (!set) {
-      throw UsageError(fmt::format("--param {}: no chart of {} here has a parameter named '{}'", assignment, model_, wanted));
+      throw UsageError(
+          fmt::format("--param {}: no chart of {} here has a parameter named '{}'", assignment, model_, wanted));
     }
   }
 }
@@ -141,11 +142,13 @@ void Diagram::addWire(const std::string& text) {
   if (equals == std::string::npos) throw UsageError(fmt::format("--wire {}: expected SRC=DST", text));
   const auto source = find(text.substr(0, equals), DataScope::Output, true);
   const auto destination = find(text.substr(equals + 1), DataScope::Input, true);
-  if (!source) throw UsageError(fmt::format("--wire {}: '{}' is not an output (written N.name)", text, text.substr(0, equals)));
+  if (!source)
+    throw UsageError(fmt::format("--wire {}: '{}' is not an output (written N.name)", text, text.substr(0, equals)));
   if (!destination) {
     throw UsageError(fmt::format("--wire {}: '{}' is not an input (written N.name)", text, text.substr(equals + 1)));
   }
-  if (isWired(destination->block, destination->port)) throw UsageError(fmt::format("--wire {}: that input is already wired", text));
+  if (isWired(destination->block, destination->port))
+    throw UsageError(fmt::format("--wire {}: that input is already wired", text));
   wires_.push_back({*source, *destination});
 }
 

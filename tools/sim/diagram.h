@@ -23,7 +23,7 @@ struct Port {
 };
 
 class Diagram {
-public:
+ public:
   // `chart` none: every chart of the library, each a block of the diagram. Every block is set up
   // and started; parameters and wires come next, then initialise().
   Diagram(LoadedLibrary& library, CoverageObserver& observer, std::string model, std::optional<int> chart);
@@ -61,7 +61,7 @@ public:
   // time 0) and its wired inputs taken from its sources' outputs of this step.
   void step(std::int64_t step);
 
-private:
+ private:
   struct Wire {
     Port source;
     Port destination;

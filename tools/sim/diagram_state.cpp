@@ -39,11 +39,13 @@ void saveDiagram(Diagram& diagram, std::int64_t step, const std::filesystem::pat
 }
 
 void restoreDiagram(Diagram& diagram, const SavedRun& run, const std::string& file) {
-  if (run.model != diagram.model()) throw UsageError(fmt::format("{}: saved from {}, not {}", file, run.model, diagram.model()));
+  if (run.model != diagram.model())
+    throw UsageError(fmt::format("{}: saved from {}, not {}", file, run.model, diagram.model()));
   // A state of part of the diagram would leave the other blocks fresh at a step they never ran.
   for (std::size_t b = 0; b < diagram.blockCount(); ++b) {
     const int chart = diagram.block(b).chart();
-    const bool saved = std::any_of(run.blocks.begin(), run.blocks.end(), [&](const SavedBlock& entry) { return entry.chart == chart; });
+    const bool saved = std::any_of(run.blocks.begin(), run.blocks.end(),
+                                   [&](const SavedBlock& entry) { return entry.chart == chart; });
     if (!saved) throw UsageError(fmt::format("{}: \"blocks\" has no entry for chart {} of this run", file, chart));
   }
   // Snapshots first: they name each chart's cells, and they undo a restore that a later block refuses.
@@ -56,14 +58,15 @@ void restoreDiagram(Diagram& diagram, const SavedRun& run, const std::string& fi
     const Array* vars = cellNames(diagram, *b);
     const std::size_t expected = vars ? vars->numel() : 0;
     if (saved.cells.size() != expected) {
-      throw UsageError(fmt::format("{}: chart {} has {} entries, the file {}", file, saved.chart, expected, saved.cells.size()));
+      throw UsageError(
+          fmt::format("{}: chart {} has {} entries, the file {}", file, saved.chart, expected, saved.cells.size()));
     }
     auto cells = Array::cellColumn(expected + 1);
     for (std::size_t i = 0; i < expected; ++i) {
       const std::string entry = vars->field(i, "name")->text();
       if (saved.cells[i].name != entry) {
-        throw UsageError(fmt::format("{}: chart {}, entry {} is '{}' where the chart has '{}'", file, saved.chart, i + 1,
-                                     saved.cells[i].name, entry));
+        throw UsageError(fmt::format("{}: chart {}, entry {} is '{}' where the chart has '{}'", file, saved.chart,
+                                     i + 1, saved.cells[i].name, entry));
       }
       cells->setCell(i, saved.cells[i].value->duplicate());
     }

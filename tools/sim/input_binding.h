@@ -14,7 +14,7 @@
 namespace tarvik::sim {
 
 class InputBinding {
-public:
+ public:
   // Without an input file: every unwired input is held at 0.
   explicit InputBinding(const Diagram& diagram);
   // `columns` is the header of the file `source`. Refuses, naming the file's line 1, an unwired
@@ -27,7 +27,7 @@ public:
   // Sets every unwired input from the row (or to 0 when there is no input file).
   void apply(Diagram& diagram, std::span<const double> row) const;
 
-private:
+ private:
   struct Feed {
     std::size_t block;
     std::size_t port;

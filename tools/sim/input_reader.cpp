@@ -40,7 +40,9 @@ InputReader::InputReader(const std::filesystem::path& path)
   readHeader();
 }
 
-InputReader::InputReader(std::istream& in, std::string source) : source_(std::move(source)), lines_(in) { readHeader(); }
+InputReader::InputReader(std::istream& in, std::string source) : source_(std::move(source)), lines_(in) {
+  readHeader();
+}
 
 void InputReader::readHeader() {
   std::optional<std::string_view> line;
@@ -55,11 +57,12 @@ void InputReader::readHeader() {
   // A map of the names so far keeps a wide header's check linear in its width.
   std::unordered_map<std::string_view, std::size_t> seen;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
-    if (columns_[i].empty()) throw UsageError(fmt::format("{}:{}: column {} of the header has no name", source_, lineNumber, i + 1));
+    if (columns_[i].empty())
+      throw UsageError(fmt::format("{}:{}: column {} of the header has no name", source_, lineNumber, i + 1));
     const auto [earlier, isNew] = seen.emplace(columns_[i], i);
     if (!isNew) {
-      throw UsageError(fmt::format("{}:{}: column {} ('{}') appears twice in the header (also column {})", source_, lineNumber,
-                                   i + 1, columns_[i], earlier->second + 1));
+      throw UsageError(fmt::format("{}:{}: column {} ('{}') appears twice in the header (also column {})", source_,
+                                   lineNumber, i + 1, columns_[i], earlier->second + 1));
     }
   }
   row_.assign(columns_.size(), 0.0);
@@ -70,20 +73,23 @@ bool InputReader::next() {
   while ((line = lines_.next()) && isBlank(*line)) {
   }
   if (!line) {
-    if (lines_.failed()) throw UsageError(fmt::format("{}: the input file could not be read after line {}", source_, line_));
+    if (lines_.failed())
+      throw UsageError(fmt::format("{}: the input file could not be read after line {}", source_, line_));
     return false;
   }
   const std::size_t lineNumber = lines_.lineNumber();
   const auto cells = static_cast<std::size_t>(std::count(line->begin(), line->end(), ',')) + 1;
   if (cells != columns_.size()) {
-    throw UsageError(fmt::format("{}:{}: {} cells where the header has {} columns", source_, lineNumber, cells, columns_.size()));
+    throw UsageError(
+        fmt::format("{}:{}: {} cells where the header has {} columns", source_, lineNumber, cells, columns_.size()));
   }
   std::size_t start = 0;
   for (std::size_t i = 0; i < cells; ++i) {
     const std::string_view cell = cellAt(*line, start);
     const auto number = parseNumber(cell);
     if (!number) {
-      throw UsageError(fmt::format("{}:{}: column {} ('{}'): '{}' is not a number", source_, lineNumber, i + 1, columns_[i], cell));
+      throw UsageError(
+          fmt::format("{}:{}: column {} ('{}'): '{}' is not a number", source_, lineNumber, i + 1, columns_[i], cell));
     }
     row_[i] = *number;
   }

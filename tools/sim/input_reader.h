@@ -18,7 +18,7 @@
 namespace tarvik::sim {
 
 class InputReader {
-public:
+ public:
   // Opens the file and reads its header.
   explicit InputReader(const std::filesystem::path& path);
   // Reads the header from `in`; `source` names it in messages.
@@ -35,7 +35,7 @@ public:
   std::size_t line() const { return line_; }
   std::int64_t rowsRead() const { return rowsRead_; }
 
-private:
+ private:
   void readHeader();
 
   std::unique_ptr<std::ifstream> file_;

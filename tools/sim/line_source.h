@@ -11,7 +11,7 @@
 namespace tarvik::sim {
 
 class LineSource {
-public:
+ public:
   explicit LineSource(std::istream& in);
 
   // The next line without its end ("\n" or "\r\n"), valid until the next call; none at the end.
@@ -21,7 +21,7 @@ public:
   // The stream failed other than by ending.
   bool failed() const { return in_.bad(); }
 
-private:
+ private:
   bool refill();
 
   std::istream& in_;

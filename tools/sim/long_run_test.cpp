@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,8 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-const std::vector<std::string> kTuning = {"--param", "debitMaxi=1000", "--param", "debitMini=100", "--param",
-                                          "debitRupture=2000", "--param", "volumeMaxi=500", "--param", "volumeMini=50"};
+const std::vector<std::string> kTuning = {"--param", "debitMaxi=1000",    "--param", "debitMini=100",
+                                          "--param", "debitRupture=2000", "--param", "volumeMaxi=500",
+                                          "--param", "volumeMini=50"};
 
 // A leak input of `rows` rows in cycles of 2000 steps: no flow for three steps, then a steady 100
 // (a leak is declared in each cycle), and the arm rearmed over the cycle's last ten steps; temps
@@ -122,13 +123,13 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
 }
 
 class RunFolder : public ::testing::Test {
-public:
+ public:
   fs::path at(const std::string& name) const { return folder_ / name; }
   Outcome run(const std::vector<std::string>& args, const std::string& name) {
     return runSim(args, at(name + ".stdout"), at(name + ".stderr"));
   }
 
-private:
+ private:
   test_support::ScratchDirectory folder_;
 };
 
@@ -152,7 +153,8 @@ TEST_F(SimLongRun, RunCutInTwoWithSaveAndRestoreWritesWhatTheWholeRunWrites) {
                                             at("first.csv").string()}),
                             "first");
   ASSERT_EQ(first.status, 0) << first.err;
-  const Outcome second = run(concat(common, {"--restore", at("half.json").string(), "--out", at("second.csv").string()}), "second");
+  const Outcome second =
+      run(concat(common, {"--restore", at("half.json").string(), "--out", at("second.csv").string()}), "second");
   ASSERT_EQ(second.status, 0) << second.err;
 
   const std::string wholeCsv = contents(at("whole.csv"));
@@ -164,7 +166,8 @@ TEST_F(SimLongRun, RunCutInTwoWithSaveAndRestoreWritesWhatTheWholeRunWrites) {
   // Whole strings compared, but a mismatch is shown by its first differing line only.
   const std::string joined = firstCsv + secondCsv.substr(header);
   if (joined != wholeCsv) {
-    const auto differs = std::mismatch(joined.begin(), joined.end(), wholeCsv.begin(), wholeCsv.end()).first - joined.begin();
+    const auto differs =
+        std::mismatch(joined.begin(), joined.end(), wholeCsv.begin(), wholeCsv.end()).first - joined.begin();
     const std::size_t line = static_cast<std::size_t>(std::count(joined.begin(), joined.begin() + differs, '\n')) + 1;
     FAIL() << "the halves differ from the whole run at line " << line;
   }
@@ -197,9 +200,22 @@ TEST_F(SimLongRun, PeakMemoryDoesNotGrowWithTheNumberOfSteps) {
       // The volume estimate's overflow warning at every step, its last row held.
       {"a warning at every step", 20'000,
        [&](SimLongRun& test, std::int64_t steps) {
-         return std::vector<std::string>{"tarvik_complet_IHM", "--in", wraps, "--param", "debitMaxi=1000", "--param",
-                                         "debitMini=100", "--param", "debitRupture=60000", "--param", "volumeMaxi=1e9",
-                                         "--param", "volumeMini=1e9", "--steps", fmt::format("{}", steps), "--out",
+         return std::vector<std::string>{"tarvik_complet_IHM",
+                                         "--in",
+                                         wraps,
+                                         "--param",
+                                         "debitMaxi=1000",
+                                         "--param",
+                                         "debitMini=100",
+                                         "--param",
+                                         "debitRupture=60000",
+                                         "--param",
+                                         "volumeMaxi=1e9",
+                                         "--param",
+                                         "volumeMini=1e9",
+                                         "--steps",
+                                         fmt::format("{}", steps),
+                                         "--out",
                                          test.at("out.csv").string()};
        }},
       // The same run as a sweep's only job, which counts the warnings for its summary row.
@@ -207,15 +223,16 @@ TEST_F(SimLongRun, PeakMemoryDoesNotGrowWithTheNumberOfSteps) {
        [&](SimLongRun& test, std::int64_t steps) {
          std::ofstream(test.at("params.csv")) << "debitMaxi,debitMini,debitRupture,volumeMaxi,volumeMini\n"
                                                  "1000,100,60000,1e9,1e9\n";
-         return std::vector<std::string>{"tarvik_complet_IHM", "--sweep", test.at("params.csv").string(), "--in", wraps,
-                                         "--steps", fmt::format("{}", steps), "--summary", test.at("summary.csv").string(),
-                                         "-j", "1"};
+         return std::vector<std::string>{
+             "tarvik_complet_IHM",     "--sweep",   test.at("params.csv").string(),  "--in", wraps, "--steps",
+             fmt::format("{}", steps), "--summary", test.at("summary.csv").string(), "-j",   "1"};
        },
        [](SimLongRun& test, std::int64_t steps) {
          // Every step run, a warning at each from the fourth on, and no error: the row ends ",steps,...,warnings,".
          const std::string summary = contents(test.at("summary.csv"));
          EXPECT_THAT(summary, HasSubstr(fmt::format(",{},", steps)));
-         EXPECT_TRUE(summary.ends_with(fmt::format(",{},\n", steps - 3))) << summary.substr(summary.rfind('\n', summary.size() - 2));
+         EXPECT_TRUE(summary.ends_with(fmt::format(",{},\n", steps - 3)))
+             << summary.substr(summary.rfind('\n', summary.size() - 2));
        }},
   };
   for (const Case& c : cases) {
@@ -229,8 +246,8 @@ TEST_F(SimLongRun, PeakMemoryDoesNotGrowWithTheNumberOfSteps) {
       if (c.check) c.check(*this, steps);
       fs::remove(at(fmt::format("in{}.csv", steps)));
     }
-    EXPECT_LE(peaks[1], peaks[0] * 11 / 10)
-        << c.what << ": " << peaks[0] << " kB for " << c.steps << " steps, " << peaks[1] << " kB for five times as many";
+    EXPECT_LE(peaks[1], peaks[0] * 11 / 10) << c.what << ": " << peaks[0] << " kB for " << c.steps << " steps, "
+                                            << peaks[1] << " kB for five times as many";
   }
 }
 
@@ -257,7 +274,8 @@ TEST_F(SimStreaming, ABadRowDeepInTheInputIsRefusedWhenReachedWithEveryRowBefore
     writeLeakInput(input, kRows, kBadLine, c.row);
     const Outcome outcome = run(args("out.csv"), "run");
     EXPECT_EQ(outcome.status, 2) << c.row;
-    EXPECT_THAT(outcome.err, HasSubstr(fmt::format("tarvik-sim: {}:{}: {}", input.string(), kBadLine, c.message))) << c.row;
+    EXPECT_THAT(outcome.err, HasSubstr(fmt::format("tarvik-sim: {}:{}: {}", input.string(), kBadLine, c.message)))
+        << c.row;
     EXPECT_TRUE(contents(at("out.csv")) == contents(at("before.csv")))
         << c.row << ": the output is not the run of the rows before the bad one";
     EXPECT_EQ(outcome.err, before.err + fmt::format("tarvik-sim: {}:{}: {}\n", input.string(), kBadLine, c.message))

@@ -54,7 +54,8 @@ std::optional<double> parseNumber(std::string_view text) {
   if (const auto whole = exactWholeNumber(text)) return *whole;
   double value = 0.0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || std::isnan(value) || std::isinf(value)) return std::nullopt;
+  if (ec != std::errc() || end != text.data() + text.size() || std::isnan(value) || std::isinf(value))
+    return std::nullopt;
   return value;
 }
 

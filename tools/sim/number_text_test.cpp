@@ -29,10 +29,33 @@ std::string written(double value) {
 // Chosen values around the whole-number path's edges and the formats' own, then seeded random
 // whole numbers, small decimals and raw bit patterns.
 std::vector<double> values() {
-  std::vector<double> chosen = {0.0,     -0.0,    1.0,      -1.0,     0.1,       -2.5,      65535.0,  100000.0,
-                                1e15 - 1, 1e15,   -1e15,    1e15 + 1, 1e16 - 2,  1e16,      1e17,     123456789012345.0,
-                                0.5,     1e-4,    1e-5,     9007199254740993.0, Limits::max(), -Limits::max(), Limits::min(),
-                                Limits::denorm_min(), Limits::infinity(), -Limits::infinity(), Limits::quiet_NaN()};
+  std::vector<double> chosen = {0.0,
+                                -0.0,
+                                1.0,
+                                -1.0,
+                                0.1,
+                                -2.5,
+                                65535.0,
+                                100000.0,
+                                1e15 - 1,
+                                1e15,
+                                -1e15,
+                                1e15 + 1,
+                                1e16 - 2,
+                                1e16,
+                                1e17,
+                                123456789012345.0,
+                                0.5,
+                                1e-4,
+                                1e-5,
+                                9007199254740993.0,
+                                Limits::max(),
+                                -Limits::max(),
+                                Limits::min(),
+                                Limits::denorm_min(),
+                                Limits::infinity(),
+                                -Limits::infinity(),
+                                Limits::quiet_NaN()};
   test_support::SeededRandom random(7);
   for (int i = 0; i < 20000; ++i) {
     chosen.push_back(static_cast<double>(random.between<std::int64_t>(-2'000'000'000, 2'000'000'000)) *
@@ -73,12 +96,31 @@ TEST(NumberText, ReadsEverySpellingItTakesAndNothingElse) {
     std::optional<double> value;  // none: refused; NaN: NaN
   };
   const Case cases[] = {
-      {"0", 0.0},        {"-0", -0.0},       {"+7", 7.0},       {"007", 7.0},        {"1e3", 1000.0},   {"-2.5e-1", -0.25},
-      {".5", 0.5},       {"5.", 5.0},        {"NaN", Limits::quiet_NaN()},           {"INF", Limits::infinity()},
-      {"+inf", Limits::infinity()},          {"-Inf", -Limits::infinity()},          {"123456789012345", 123456789012345.0},
-      {"1234567890123456789", 1234567890123456789.0},                                 {"", std::nullopt},
-      {"-", std::nullopt}, {"+", std::nullopt}, {"1x", std::nullopt}, {"0x10", std::nullopt}, {"infinity", std::nullopt},
-      {"nan(1)", std::nullopt}, {"-nan", std::nullopt}, {"1e999", std::nullopt}, {"1 2", std::nullopt}, {"--1", std::nullopt},
+      {"0", 0.0},
+      {"-0", -0.0},
+      {"+7", 7.0},
+      {"007", 7.0},
+      {"1e3", 1000.0},
+      {"-2.5e-1", -0.25},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {"NaN", Limits::quiet_NaN()},
+      {"INF", Limits::infinity()},
+      {"+inf", Limits::infinity()},
+      {"-Inf", -Limits::infinity()},
+      {"123456789012345", 123456789012345.0},
+      {"1234567890123456789", 1234567890123456789.0},
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {"+", std::nullopt},
+      {"1x", std::nullopt},
+      {"0x10", std::nullopt},
+      {"infinity", std::nullopt},
+      {"nan(1)", std::nullopt},
+      {"-nan", std::nullopt},
+      {"1e999", std::nullopt},
+      {"1 2", std::nullopt},
+      {"--1", std::nullopt},
   };
   for (const Case& c : cases) {
     const auto read = parseNumber(c.text);

@@ -37,7 +37,8 @@ void checkWritable(const NamedPath& output) {
   }
   const fs::path folder = output.path.has_parent_path() ? output.path.parent_path() : fs::path(".");
   if (output.path.filename().empty()) throw UsageError(fmt::format("{}: names a folder, not a file", shown));
-  if (!fs::is_directory(folder, error)) throw UsageError(fmt::format("{}: there is no folder {}", shown, folder.string()));
+  if (!fs::is_directory(folder, error))
+    throw UsageError(fmt::format("{}: there is no folder {}", shown, folder.string()));
   if (!canWrite(folder)) throw UsageError(fmt::format("{}: files cannot be created in {}", shown, folder.string()));
 }
 
@@ -57,8 +58,9 @@ void checkOutputs(std::span<const NamedPath> inputs, std::span<const NamedPath> 
     const NamedPath& output = outputs[i];
     for (const NamedPath& input : inputs) {
       if (sameFile(output.path, input.path)) {
-        throw UsageError(fmt::format("{} {}: that is the file given by {} ({}); the run reads it, so it is not written over",
-                                     output.option, output.path.string(), input.option, input.path.string()));
+        throw UsageError(
+            fmt::format("{} {}: that is the file given by {} ({}); the run reads it, so it is not written over",
+                        output.option, output.path.string(), input.option, input.path.string()));
       }
     }
     for (std::size_t j = 0; j < i; ++j) {

@@ -24,15 +24,16 @@ bool blank(const std::string& line) {
 // No name or value holds a control byte; refused here, none reaches a message that repeats a field.
 std::vector<CsvField> fieldsOf(const std::string& line, const std::string& where) {
   auto fields = splitCsvFields(line);
-  if (!fields) throw UsageError(fmt::format("{}: a quoted field is not closed, or has text after its closing quote", where));
+  if (!fields)
+    throw UsageError(fmt::format("{}: a quoted field is not closed, or has text after its closing quote", where));
   for (const CsvField& field : *fields) {
     const auto control = std::find_if(field.text.begin(), field.text.end(), [](char c) {
       const auto byte = static_cast<unsigned char>(c);
       return byte < 0x20 || byte == 0x7F;
     });
     if (control != field.text.end()) {
-      throw UsageError(fmt::format("{}:{}: the control byte 0x{:02X} is in no parameter's name or value", where, field.column,
-                                   static_cast<unsigned char>(*control)));
+      throw UsageError(fmt::format("{}:{}: the control byte 0x{:02X} is in no parameter's name or value", where,
+                                   field.column, static_cast<unsigned char>(*control)));
     }
   }
   return std::move(*fields);
@@ -103,15 +104,16 @@ ParameterSets readParameterSets(const std::filesystem::path& path) {
     header = false;
   }
   if (header) throw UsageError(fmt::format("{}: no header line naming the parameters", sets.source));
-  if (sets.sets.empty()) throw UsageError(fmt::format("{}: no parameter set (one row of values per set after the header)", sets.source));
+  if (sets.sets.empty())
+    throw UsageError(fmt::format("{}: no parameter set (one row of values per set after the header)", sets.source));
   return sets;
 }
 
 void checkParameterNames(const ParameterSets& sets, std::span<const std::string> known, const std::string& owner) {
   for (std::size_t i = 0; i < sets.names.size(); ++i) {
     if (std::find(known.begin(), known.end(), sets.names[i]) != known.end()) continue;
-    throw UsageError(fmt::format("{}:{}:{}: '{}' is not a parameter of {} (its parameters: {})", sets.source, sets.headerLine, i + 1,
-                                 sets.names[i], owner, fmt::join(known, ", ")));
+    throw UsageError(fmt::format("{}:{}:{}: '{}' is not a parameter of {} (its parameters: {})", sets.source,
+                                 sets.headerLine, i + 1, sets.names[i], owner, fmt::join(known, ", ")));
   }
 }
 

@@ -10,11 +10,11 @@
 namespace tarvik::sim {
 
 struct ParameterSets {
-  std::string source;                           // the file, for messages
-  std::vector<std::string> names;               // the header
+  std::string source;              // the file, for messages
+  std::vector<std::string> names;  // the header
   std::size_t headerLine = 1;
-  std::vector<std::vector<std::string>> sets;   // one row of values (as written) per set
-  std::vector<std::size_t> lines;               // the file line of each set
+  std::vector<std::vector<std::string>> sets;  // one row of values (as written) per set
+  std::vector<std::size_t> lines;              // the file line of each set
 
   // "NAME=VALUE" for each parameter of a set, as --param takes them.
   std::vector<std::string> assignments(std::size_t set) const;

@@ -16,7 +16,7 @@
 namespace tarvik::sim {
 
 class StripSummary {
-public:
+ public:
   // At most this many bins: each a power-of-two count of steps, doubled as the run grows.
   static constexpr std::size_t kMostBins = 1024;
 
@@ -47,7 +47,7 @@ public:
   double low() const { return low_; }
   double high() const { return high_; }
 
-private:
+ private:
   void halveTheBins();
 
   std::vector<Run> runs_;
@@ -58,7 +58,7 @@ private:
 };
 
 class PlotSummary final : public RunRecorder {
-public:
+ public:
   // The most steps a run may have and still be kept and drawn exactly.
   static constexpr std::int64_t kExactSteps = 4096;
 
@@ -73,7 +73,7 @@ public:
   std::int64_t firstStep() const { return first_; }
   std::int64_t lastStep() const { return last_; }
 
-private:
+ private:
   std::vector<std::string> columns_;
   std::vector<StripSummary> strips_;
   bool binned_ = false;

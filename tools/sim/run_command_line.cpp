@@ -39,10 +39,12 @@ fs::path resolveLibrary(const std::string& given, const std::string& program) {
   const std::string file = given.ends_with("_sfun") ? given + ".so" : given + "_sfun.so";
   std::error_code ignored;
   const fs::path self = fs::canonical("/proc/self/exe", ignored);
-  for (const fs::path& dir : {self.parent_path().parent_path() / "lib", fs::path(program).parent_path() / ".." / "lib", fs::path("lib")}) {
+  for (const fs::path& dir :
+       {self.parent_path().parent_path() / "lib", fs::path(program).parent_path() / ".." / "lib", fs::path("lib")}) {
     if (fs::exists(dir / file, ignored)) return dir / file;
   }
-  throw UsageError(fmt::format("no block library {} for the model '{}' (looked in the build's lib/ folder)", file, given));
+  throw UsageError(
+      fmt::format("no block library {} for the model '{}' (looked in the build's lib/ folder)", file, given));
 }
 
 std::string modelOf(const fs::path& library) {
@@ -63,8 +65,8 @@ std::vector<chart::Array::Ptr> commandArguments(const std::vector<std::string>& 
 std::int64_t stepCount(const std::string& text) {
   const auto count = parseWholeNumber(text, kMostSteps);
   if (!count) {
-    throw UsageError(fmt::format("--steps '{}': expected a number of steps written in decimal digits, from 0 to {}", text,
-                                 kMostSteps));
+    throw UsageError(fmt::format("--steps '{}': expected a number of steps written in decimal digits, from 0 to {}",
+                                 text, kMostSteps));
   }
   return *count;
 }
@@ -73,7 +75,8 @@ SaveRequest saveRequest(const std::string& text) {
   const std::size_t colon = text.find(':');
   const auto step = colon == std::string::npos ? std::nullopt : parseWholeNumber(text.substr(0, colon), kMostSteps);
   if (!step || colon + 1 >= text.size()) {
-    throw UsageError(fmt::format("--save {}: expected STEP:FILE, STEP written in decimal digits from 0 to {}", text, kMostSteps));
+    throw UsageError(
+        fmt::format("--save {}: expected STEP:FILE, STEP written in decimal digits from 0 to {}", text, kMostSteps));
   }
   return {*step, text.substr(colon + 1)};
 }
@@ -179,18 +182,21 @@ int runCommandLine(std::span<const std::string> args, std::ostream& out, std::os
   CommandLine line;
   RunOptions& options = line.options;
   app.add_option("LIB", line.library, "block library path, or its model name")->required();
-  app.add_option("--chart", line.chart, fmt::format("chart number (1 to {}), or 'all' for every chart as blocks of one diagram", kMostCharts));
+  app.add_option("--chart", line.chart,
+                 fmt::format("chart number (1 to {}), or 'all' for every chart as blocks of one diagram", kMostCharts));
   app.add_option("--param", options.parameters, "NAME=VALUE: a dialog parameter by its chart name (a number or [1 2])");
   app.add_option("--in", line.inputs, "input CSV: a header of input names, one row per step (a --sweep takes several)");
   app.add_option("--out", line.output, "output CSV (default: standard output)");
-  app.add_option("--steps", line.steps,
-                 fmt::format("number of steps to run, in decimal digits, 0 to {} (default: the rows of --in)", kMostSteps));
+  app.add_option(
+      "--steps", line.steps,
+      fmt::format("number of steps to run, in decimal digits, 0 to {} (default: the rows of --in)", kMostSteps));
   app.add_flag("--states", options.states, "add one 0/1 column per state");
   app.add_flag("--coverage", options.coverage, "print the states, transitions and guard outcomes covered");
   app.add_option("--save", line.save, "STEP:FILE: write the saved state after step STEP (0: before the first)");
   app.add_option("--restore", options.restore, "start from a saved state written by --save");
   app.add_option("--wire", options.wires, "SRC=DST: feed output N.name to input M.name within the step");
-  app.add_option("--plot", line.plot, "FILE.svg: draw the run's outputs (and, with --states, its states) over the steps");
+  app.add_option("--plot", line.plot,
+                 "FILE.svg: draw the run's outputs (and, with --states, its states) over the steps");
   app.add_option("--command", line.command, "WORD [ARG]...: send a text command and print its answer")->expected(1, -1);
   addSweepOptions(app, line.sweep);
 

@@ -24,7 +24,7 @@ using ::testing::HasSubstr;
 const std::string kLibrary = std::string(TARVIK_BLOCK_LIBRARY_DIR) + "/tarvik_RearmementDeclenchement2_sfun.so";
 
 class RunCommandLineTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     std::string pattern = (fs::path(::testing::TempDir()) / "tarvik_sim_XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -60,7 +60,8 @@ TEST_F(RunCommandLineTest, AnEmptyStepCountIsRefusedBeforeAnythingIsWritten) {
   const fs::path output = folder_ / "out.csv";
   const Outcome outcome = run({"--in", input.string(), "--steps", "", "--out", output.string()});
   EXPECT_EQ(outcome.status, kBadUsage);
-  EXPECT_THAT(outcome.err, HasSubstr("--steps '': expected a number of steps written in decimal digits, from 0 to 1000000000000"));
+  EXPECT_THAT(outcome.err,
+              HasSubstr("--steps '': expected a number of steps written in decimal digits, from 0 to 1000000000000"));
   EXPECT_FALSE(fs::exists(output));
 }
 

@@ -9,7 +9,7 @@
 namespace tarvik::sim {
 
 class RunRecorder {
-public:
+ public:
   virtual ~RunRecorder() = default;
   // "step", then the outputs by name and, with state columns, one per state ("Chart/...").
   virtual void begin(std::span<const std::string> columns) = 0;

@@ -78,11 +78,13 @@ std::optional<std::int64_t> wholeNumber(const json& value, std::int64_t low, std
 }
 
 ArrayClass classNamed(const std::string& name, const std::string& where) {
-  static const std::map<std::string, ArrayClass> classes = {
-      {"double", ArrayClass::Double}, {"uint8", ArrayClass::UInt8}, {"uint16", ArrayClass::UInt16},
-      {"logical", ArrayClass::Logical}};
+  static const std::map<std::string, ArrayClass> classes = {{"double", ArrayClass::Double},
+                                                            {"uint8", ArrayClass::UInt8},
+                                                            {"uint16", ArrayClass::UInt16},
+                                                            {"logical", ArrayClass::Logical}};
   const auto found = classes.find(name);
-  if (found == classes.end()) throw UsageError(fmt::format("{}: unknown class '{}' (double, uint8, uint16 or logical)", where, name));
+  if (found == classes.end())
+    throw UsageError(fmt::format("{}: unknown class '{}' (double, uint8, uint16 or logical)", where, name));
   return found->second;
 }
 
@@ -96,7 +98,10 @@ double numberFromJson(const json& value, const std::string& where) {
 
 // The value a class can hold exactly; anything else would be changed by storing it.
 void requireHeld(ArrayClass cls, double value, const std::string& where) {
-  const double high = cls == ArrayClass::UInt8 ? 255 : cls == ArrayClass::UInt16 ? 65535 : cls == ArrayClass::Logical ? 1 : 0;
+  const double high = cls == ArrayClass::UInt8     ? 255
+                      : cls == ArrayClass::UInt16  ? 65535
+                      : cls == ArrayClass::Logical ? 1
+                                                   : 0;
   if (cls != ArrayClass::Double && !(value >= 0 && value <= high && value == std::floor(value))) {
     throw UsageError(fmt::format("{}: {} does not fit the class {}", where, value, chart::className(cls)));
   }
@@ -130,7 +135,9 @@ void writeSavedRun(const SavedRun& run, const std::filesystem::path& path) {
   for (const auto& block : run.blocks) {
     ordered cells = ordered::array();
     for (const auto& cell : block.cells) {
-      cells.push_back({{"name", cell.name}, {"class", chart::className(cell.value->arrayClass())}, {"value", valueToJson(*cell.value)}});
+      cells.push_back({{"name", cell.name},
+                       {"class", chart::className(cell.value->arrayClass())},
+                       {"value", valueToJson(*cell.value)}});
     }
     document["blocks"].push_back({{"chart", block.chart}, {"cells", cells}});
   }
@@ -158,8 +165,8 @@ SavedRun readSavedRun(const std::filesystem::path& path) {
   const json& step = member(document, "step", file);
   const auto stepNumber = wholeNumber(step, 0, kMostSteps);
   if (!stepNumber) {
-    throw UsageError(fmt::format("{}: \"step\": {} is not a step number (a whole number from 0 to {})", file, shown(step),
-                                 kMostSteps));
+    throw UsageError(fmt::format("{}: \"step\": {} is not a step number (a whole number from 0 to {})", file,
+                                 shown(step), kMostSteps));
   }
   run.step = *stepNumber;
   const json& blocks = member(document, "blocks", file);
@@ -169,7 +176,8 @@ SavedRun readSavedRun(const std::filesystem::path& path) {
   for (std::size_t index = 0; index < blocks.size(); ++index) {
     const json& block = blocks[index];
     const std::string where = fmt::format("{}: \"blocks\" entry {}", file, index + 1);
-    if (!block.is_object()) throw UsageError(fmt::format("{}: {} is not an object with \"chart\" and \"cells\"", where, shown(block)));
+    if (!block.is_object())
+      throw UsageError(fmt::format("{}: {} is not an object with \"chart\" and \"cells\"", where, shown(block)));
     const json& chart = member(block, "chart", where);
     const auto chartNumber = wholeNumber(chart, 1, kMostCharts);
     if (!chartNumber) {
@@ -189,7 +197,8 @@ SavedRun readSavedRun(const std::filesystem::path& path) {
       const json& cell = cells[entry];
       const std::string cellWhere = fmt::format("{}: chart {}, entry {}", file, saved.chart, entry + 1);
       if (!cell.is_object()) {
-        throw UsageError(fmt::format("{}: {} is not an object with \"name\", \"class\" and \"value\"", cellWhere, shown(cell)));
+        throw UsageError(
+            fmt::format("{}: {} is not an object with \"name\", \"class\" and \"value\"", cellWhere, shown(cell)));
       }
       const std::string name = textMember(cell, "name", cellWhere);
       const std::string named = fmt::format("{} ('{}')", cellWhere, name);

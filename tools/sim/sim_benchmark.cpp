@@ -40,7 +40,7 @@ double threadSeconds() {
 
 // The leak input, written once into a folder of the process's own, removed at exit.
 class LeakInput {
-public:
+ public:
   LeakInput() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = (fs::path(base && *base ? base : "/tmp") / "tarvik_sim_benchmark_XXXXXX").string();
@@ -63,7 +63,7 @@ public:
   }
   fs::path file() const { return folder_ / "leak.csv"; }
 
-private:
+ private:
   fs::path folder_;
 };
 
@@ -125,13 +125,19 @@ std::int64_t bareLoop(const fs::path& path) {
 
 // The driver on the leak library, as its command line runs it.
 void driverRun(const fs::path& path, benchmark::State& state) {
-  const std::vector<std::string> args{"tarvik-sim", std::string(TARVIK_BLOCK_LIBRARY_DIR) + "/tarvik_complet_IHM_sfun.so",
-                                      "--in", path.string(), "--out", "/dev/null",
-                                      "--param", "debitMaxi=1000", "--param", "debitMini=100", "--param", "debitRupture=2000",
-                                      "--param", "volumeMaxi=500", "--param", "volumeMini=50"};
+  const std::vector<std::string> args{
+      "tarvik-sim", std::string(TARVIK_BLOCK_LIBRARY_DIR) + "/tarvik_complet_IHM_sfun.so",
+      "--in",       path.string(),
+      "--out",      "/dev/null",
+      "--param",    "debitMaxi=1000",
+      "--param",    "debitMini=100",
+      "--param",    "debitRupture=2000",
+      "--param",    "volumeMaxi=500",
+      "--param",    "volumeMini=50"};
   std::ostringstream out;
   std::ostringstream err;
-  if (tarvik::sim::runCommandLine(args, out, err) != 0) state.SkipWithError(("the driver failed: " + err.str()).c_str());
+  if (tarvik::sim::runCommandLine(args, out, err) != 0)
+    state.SkipWithError(("the driver failed: " + err.str()).c_str());
 }
 
 void BM_BareLoop(benchmark::State& state) {
@@ -139,14 +145,16 @@ void BM_BareLoop(benchmark::State& state) {
   for (auto _ : state) {
     if (bareLoop(path) != gRows) state.SkipWithError("the bare loop read another number of rows");
   }
-  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(gRows), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["rows_per_s"] =
+      benchmark::Counter(static_cast<double>(gRows), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond);
 
 void BM_DriverCsvToCsv(benchmark::State& state) {
   const fs::path path = leakInput().file();
   for (auto _ : state) driverRun(path, state);
-  state.counters["steps_per_s"] = benchmark::Counter(static_cast<double>(gRows), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["steps_per_s"] =
+      benchmark::Counter(static_cast<double>(gRows), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_DriverCsvToCsv)->Unit(benchmark::kMillisecond);
 

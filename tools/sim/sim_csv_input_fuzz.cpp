@@ -45,9 +45,10 @@ std::int64_t checkRows(std::string_view bytes) {
     std::size_t previous = 1;
     while (reader.next()) {
       ++rows;
-      TARVIK_FUZZ_REQUIRE(reader.row().size() == reader.columns().size(), "row {} has {} cells", rows, reader.row().size());
-      TARVIK_FUZZ_REQUIRE(reader.line() > previous && reader.line() <= fuzzing::lineCount(bytes), "row {} at line {}", rows,
-                          reader.line());
+      TARVIK_FUZZ_REQUIRE(reader.row().size() == reader.columns().size(), "row {} has {} cells", rows,
+                          reader.row().size());
+      TARVIK_FUZZ_REQUIRE(reader.line() > previous && reader.line() <= fuzzing::lineCount(bytes), "row {} at line {}",
+                          rows, reader.line());
       TARVIK_FUZZ_REQUIRE(reader.rowsRead() == rows, "{} rows read, {} counted", reader.rowsRead(), rows);
       previous = reader.line();
     }
@@ -74,8 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   folder.write("in.csv", bytes);
   const std::string model = bytes.starts_with("debit") ? "tarvik_complet_IHM" : "tarvik_RearmementDeclenchement2";
   const auto args = [&](const std::string& input, const std::string& output) {
-    return std::vector<std::string>{fuzzing::blockLibrary(model), "--in", folder.file(input).string(), "--states", "--out",
-                                    folder.file(output).string()};
+    return std::vector<std::string>{
+        fuzzing::blockLibrary(model), "--in", folder.file(input).string(), "--states", "--out",
+        folder.file(output).string()};
   };
   const auto run = fuzzing::runAndCheck(folder, {.args = args("in.csv", "out.csv"),
                                                  .inputs = {"in.csv"},
@@ -92,18 +94,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (out == run.files.end()) return 0;  // refused before the first step
   // Refused at a row the run reached: at least one step ran, and the output is the run of the
   // lines before that row.
-  TARVIK_FUZZ_REQUIRE(fuzzing::lineCount(out->second) >= 2, "a run refused before its first step wrote its output:\n{}", run.err);
+  TARVIK_FUZZ_REQUIRE(fuzzing::lineCount(out->second) >= 2, "a run refused before its first step wrote its output:\n{}",
+                      run.err);
   std::size_t line = 0;
   const std::string named = folder.file("in.csv").string() + ":%zu:";
   const std::size_t message = run.err.rfind("tarvik-sim: ");
   TARVIK_FUZZ_REQUIRE(message != std::string::npos &&
-                          std::sscanf(run.err.c_str() + message, ("tarvik-sim: " + named).c_str(), &line) == 1 && line >= 2,
+                          std::sscanf(run.err.c_str() + message, ("tarvik-sim: " + named).c_str(), &line) == 1 &&
+                          line >= 2,
                       "a refusal after the first step that names no line of the input:\n{}", run.err);
   folder.write("before.csv", firstLines(bytes, line - 1));
   const auto before = fuzzing::runAndCheck(folder, {.args = args("before.csv", "before.out.csv"),
-                                                       .inputs = {"before.csv"},
-                                                       .outputs = {"before.out.csv"},
-                                                       .refusalNames = "before.csv"});
+                                                    .inputs = {"before.csv"},
+                                                    .outputs = {"before.out.csv"},
+                                                    .refusalNames = "before.csv"});
   TARVIK_FUZZ_REQUIRE(before.status == 0, "the rows before line {} do not run alone:\n{}", line, before.err);
   TARVIK_FUZZ_REQUIRE(before.files.at("before.out.csv") == out->second,
                       "the output of a run refused at line {} is not the run of the rows before it", line);

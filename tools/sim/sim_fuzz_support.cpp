@@ -112,8 +112,9 @@ CommandRun runAndCheck(const ScratchFolder& folder, const RunPromise& promise) {
   // A rerun from the same inputs, with the first run's outputs removed, writes the same bytes.
   for (const auto& output : promise.outputs) fs::remove(folder.file(output));
   const CommandRun again = runOnce(folder, promise.args);
-  TARVIK_FUZZ_REQUIRE(again.status == run.status && again.out == run.out && again.err == run.err && again.files == run.files,
-                      "a rerun of{} gave another outcome (status {} then {})", line, run.status, again.status);
+  TARVIK_FUZZ_REQUIRE(
+      again.status == run.status && again.out == run.out && again.err == run.err && again.files == run.files,
+      "a rerun of{} gave another outcome (status {} then {})", line, run.status, again.status);
   return run;
 }
 

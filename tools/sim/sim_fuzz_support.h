@@ -20,7 +20,7 @@ std::string blockLibrary(const std::string& model);
 std::size_t lineCount(std::string_view bytes);
 
 class ScratchFolder {
-public:
+ public:
   ScratchFolder();
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;
@@ -34,7 +34,7 @@ public:
   // Every file of the folder by name, with its bytes.
   std::map<std::string, std::string> files() const;
 
-private:
+ private:
   std::filesystem::path path_;
 };
 
@@ -46,10 +46,10 @@ struct CommandRun {
 };
 
 struct RunPromise {
-  std::vector<std::string> args;        // after the program's name
-  std::vector<std::string> inputs;      // names in the folder that the run must leave as they were
-  std::vector<std::string> outputs;     // names that a refused run (status 1 or 2) must not write
-  std::string refusalNames;             // text that the message of a status 2 must contain
+  std::vector<std::string> args;     // after the program's name
+  std::vector<std::string> inputs;   // names in the folder that the run must leave as they were
+  std::vector<std::string> outputs;  // names that a refused run (status 1 or 2) must not write
+  std::string refusalNames;          // text that the message of a status 2 must contain
 };
 
 // Runs the command line in the folder (whose inputs the caller has written), checks the promises,

@@ -16,8 +16,8 @@
 #include "array_json.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "simulator/loaded_library.h"
 #include "sim_fuzz_support.h"
+#include "simulator/loaded_library.h"
 
 using namespace tarvik::sim;
 using tarvik::chart::Array;
@@ -28,13 +28,19 @@ namespace {
 
 constexpr std::array<const char*, 3> kModels = {"tarvik_complet_IHM", "tarvik_RearmementDeclenchement2",
                                                 "tarvik_RearmementDeclenchement"};
-constexpr std::array<const char*, 6> kCommands = {"sf_get_check_sum", "get_autoinheritance_info",
-                                                  "get_eml_resolved_functions_info", "sf_mex_unlock", "sf_debug_api",
-                                                  "sf_get_check_sum"};
+constexpr std::array<const char*, 6> kCommands = {
+    "sf_get_check_sum", "get_autoinheritance_info", "get_eml_resolved_functions_info", "sf_mex_unlock",
+    "sf_debug_api",     "sf_get_check_sum"};
 // Words the commands look for in their arguments.
-constexpr std::array<const char*, 9> kWords = {"chart",       "machine",           "makefile",
-                                               "target",      "exportedFcn",       "tarvik_complet_IHM",
-                                               "tarvik_RearmementDeclenchement2", "tarvik_RearmementDeclenchement", ""};
+constexpr std::array<const char*, 9> kWords = {"chart",
+                                               "machine",
+                                               "makefile",
+                                               "target",
+                                               "exportedFcn",
+                                               "tarvik_complet_IHM",
+                                               "tarvik_RearmementDeclenchement2",
+                                               "tarvik_RearmementDeclenchement",
+                                               ""};
 constexpr std::array<ArrayClass, 4> kNumericClasses = {ArrayClass::Double, ArrayClass::Logical, ArrayClass::UInt8,
                                                        ArrayClass::UInt16};
 
@@ -49,9 +55,22 @@ struct Loaded {
 };
 
 double number(FuzzInput& in) {
-  constexpr double kSpecial[] = {0.0, 1.0, 2.0, 3.0, -1.0, 0.5, 64.0, 65536.0, 2147483648.0, 9.3e18, 1e300, -1e300,
-                                 std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                                 -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::denorm_min()};
+  constexpr double kSpecial[] = {0.0,
+                                 1.0,
+                                 2.0,
+                                 3.0,
+                                 -1.0,
+                                 0.5,
+                                 64.0,
+                                 65536.0,
+                                 2147483648.0,
+                                 9.3e18,
+                                 1e300,
+                                 -1e300,
+                                 std::numeric_limits<double>::quiet_NaN(),
+                                 std::numeric_limits<double>::infinity(),
+                                 -std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::denorm_min()};
   if (in.boolean()) return in.pick(std::span<const double>(kSpecial));
   return std::bit_cast<double>(in.integer<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max()));
 }
@@ -130,8 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TARVIK_FUZZ_REQUIRE(outcome(library, arguments, shown) == answer, "{} answered differently when asked again", shown);
   if (arguments[0]->isText() && arguments[0]->text() == "sf_get_check_sum" && answer.starts_with("answer ")) {
     const Array::Ptr checksum = library.command(arguments);
-    TARVIK_FUZZ_REQUIRE(checksum && checksum->isClass(ArrayClass::Double) && checksum->rows() == 1 && checksum->cols() == 4,
-                        "{} answered a checksum that is not a 1x4 double", shown);
+    TARVIK_FUZZ_REQUIRE(
+        checksum && checksum->isClass(ArrayClass::Double) && checksum->rows() == 1 && checksum->cols() == 4,
+        "{} answered a checksum that is not a 1x4 double", shown);
   }
   return 0;
 }

@@ -40,8 +40,8 @@ void checkValue(const std::string& text) {
   try {
     value = parseParameterValue(text);
   } catch (const UsageError& e) {
-    TARVIK_FUZZ_REQUIRE(std::string(e.what()).find(text) != std::string::npos, "the refusal of '{}' does not quote it: {}", text,
-                        e.what());
+    TARVIK_FUZZ_REQUIRE(std::string(e.what()).find(text) != std::string::npos,
+                        "the refusal of '{}' does not quote it: {}", text, e.what());
     return;
   }
   TARVIK_FUZZ_REQUIRE(value->isClass(tarvik::chart::ArrayClass::Double), "'{}' read as a {}", text, value->describe());
@@ -54,7 +54,8 @@ void checkValue(const std::string& text) {
   }
   bool same = reread->rows() == value->rows() && reread->cols() == value->cols();
   for (std::size_t i = 0; same && i < value->numel(); ++i) same = sameNumber(reread->numberAt(i), value->numberAt(i));
-  TARVIK_FUZZ_REQUIRE(same, "'{}' read as {}, written as '{}', read back as {}", text, value->describe(), again, reread->describe());
+  TARVIK_FUZZ_REQUIRE(same, "'{}' read as {}, written as '{}', read back as {}", text, value->describe(), again,
+                      reread->describe());
 }
 
 }  // namespace
@@ -67,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const fuzzing::ScratchFolder folder;
   folder.clear();
   const std::string assignment = "debitMaxi=" + text;
-  fuzzing::runAndCheck(folder, {.args = {fuzzing::blockLibrary("tarvik_complet_IHM"), "--param", assignment, "--steps", "2",
-                                         "--out", folder.file("out.csv").string()},
+  fuzzing::runAndCheck(folder, {.args = {fuzzing::blockLibrary("tarvik_complet_IHM"), "--param", assignment, "--steps",
+                                         "2", "--out", folder.file("out.csv").string()},
                                 .inputs = {},
                                 .outputs = {"out.csv"},
                                 .refusalNames = "--param " + assignment});

@@ -24,8 +24,7 @@ using namespace tarvik::sim;
 
 namespace {
 
-constexpr char kInput[] =
-    "BP,finCourseBas,finCourseHaut\n1,0,0\n0,0,0\n1,0,0\n1,1,0\n0,1,0\n1,1,0\n1,1,1\n";
+constexpr char kInput[] = "BP,finCourseBas,finCourseHaut\n1,0,0\n0,0,0\n1,0,0\n1,1,0\n0,1,0\n1,1,0\n1,1,1\n";
 constexpr std::int64_t kRows = 7;
 
 bool integerWithin(const nlohmann::json& value, std::int64_t low, std::int64_t high) {
@@ -68,7 +67,8 @@ std::optional<SavedRun> checkReading(const fuzzing::ScratchFolder& folder, std::
     }
     return run;
   } catch (const UsageError& e) {
-    TARVIK_FUZZ_REQUIRE(std::string(e.what()).starts_with(file + ": "), "a refusal that does not name the file: {}", e.what());
+    TARVIK_FUZZ_REQUIRE(std::string(e.what()).starts_with(file + ": "), "a refusal that does not name the file: {}",
+                        e.what());
     return std::nullopt;
   }
 }
@@ -84,18 +84,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto saved = checkReading(folder, bytes);
 
   const auto run = fuzzing::runAndCheck(
-      folder, {.args = {fuzzing::blockLibrary("tarvik_RearmementDeclenchement2"), "--in", folder.file("in.csv").string(),
-                        "--restore", folder.file("saved.json").string(), "--states", "--out", folder.file("out.csv").string()},
-               .inputs = {"in.csv", "saved.json"},
-               .outputs = {"out.csv"},
-               .refusalNames = folder.file("saved.json").string()});
+      folder,
+      {.args = {fuzzing::blockLibrary("tarvik_RearmementDeclenchement2"), "--in", folder.file("in.csv").string(),
+                "--restore", folder.file("saved.json").string(), "--states", "--out", folder.file("out.csv").string()},
+       .inputs = {"in.csv", "saved.json"},
+       .outputs = {"out.csv"},
+       .refusalNames = folder.file("saved.json").string()});
   if (run.status == 0) {
     TARVIK_FUZZ_REQUIRE(saved && saved->step <= kRows, "a restore that the reader refused, or past the input, ran");
     const std::string& out = run.files.at("out.csv");
     const auto first = out.find('\n') + 1;
     const std::string expected = saved->step == kRows ? std::string() : std::to_string(saved->step + 1) + ",";
-    TARVIK_FUZZ_REQUIRE(out.compare(first, expected.size(), expected) == 0 && (saved->step < kRows || first == out.size()),
-                        "a run restored after step {} begins with '{}'", saved->step, out.substr(first, 20));
+    TARVIK_FUZZ_REQUIRE(
+        out.compare(first, expected.size(), expected) == 0 && (saved->step < kRows || first == out.size()),
+        "a run restored after step {} begins with '{}'", saved->step, out.substr(first, 20));
   }
   return 0;
 }

@@ -45,7 +45,8 @@ std::optional<ParameterSets> checkedSets(const tarvik::sim::fuzzing::ScratchFold
     TARVIK_FUZZ_REQUIRE(message.starts_with(path + ":"), "a refusal that does not name the file: {}", message);
     std::size_t line = 0;
     if (std::sscanf(message.c_str() + path.size(), ":%zu:", &line) == 1) {
-      TARVIK_FUZZ_REQUIRE(line >= 1 && line <= fuzzing::lineCount(bytes), "line {} of a file of {} lines: {}", line, fuzzing::lineCount(bytes), message);
+      TARVIK_FUZZ_REQUIRE(line >= 1 && line <= fuzzing::lineCount(bytes), "line {} of a file of {} lines: {}", line,
+                          fuzzing::lineCount(bytes), message);
     }
     return std::nullopt;
   }
@@ -66,19 +67,23 @@ void checkSummary(const std::string& summary, const ParameterSets& sets) {
   const auto header = fields(line);
   TARVIK_FUZZ_REQUIRE(header.size() > sets.names.size() + 3 && header.back() == "error", "the header: {}", line);
   for (std::size_t i = 0; i < sets.names.size(); ++i) {
-    TARVIK_FUZZ_REQUIRE(header[i + 1] == sets.names[i], "column {} is '{}', the parameter '{}'", i + 2, header[i + 1], sets.names[i]);
+    TARVIK_FUZZ_REQUIRE(header[i + 1] == sets.names[i], "column {} is '{}', the parameter '{}'", i + 2, header[i + 1],
+                        sets.names[i]);
   }
   std::size_t job = 0;
   for (; std::getline(in, line); ++job) {
     const auto row = fields(line);
-    TARVIK_FUZZ_REQUIRE(row.size() == header.size(), "job {}: {} fields under {} columns", job, row.size(), header.size());
+    TARVIK_FUZZ_REQUIRE(row.size() == header.size(), "job {}: {} fields under {} columns", job, row.size(),
+                        header.size());
     TARVIK_FUZZ_REQUIRE(row[0] == std::to_string(job), "row {} holds job {}", job, row[0]);
     TARVIK_FUZZ_REQUIRE(job < sets.sets.size(), "more rows than the {} sets", sets.sets.size());
     for (std::size_t i = 0; i < sets.names.size(); ++i) {
-      TARVIK_FUZZ_REQUIRE(row[i + 1] == sets.sets[job][i], "job {}: '{}' where the set has '{}'", job, row[i + 1], sets.sets[job][i]);
+      TARVIK_FUZZ_REQUIRE(row[i + 1] == sets.sets[job][i], "job {}: '{}' where the set has '{}'", job, row[i + 1],
+                          sets.sets[job][i]);
     }
     const std::string& steps = row[sets.names.size() + 2];
-    TARVIK_FUZZ_REQUIRE(row.back().empty() ? steps == "3" : steps == "0", "job {}: {} steps, error '{}'", job, steps, row.back());
+    TARVIK_FUZZ_REQUIRE(row.back().empty() ? steps == "3" : steps == "0", "job {}: {} steps, error '{}'", job, steps,
+                        row.back());
   }
   TARVIK_FUZZ_REQUIRE(job == sets.sets.size(), "{} rows for {} sets", job, sets.sets.size());
 }
@@ -94,16 +99,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto sets = checkedSets(folder, bytes);
 
   const auto run = fuzzing::runAndCheck(
-      folder, {.args = {fuzzing::blockLibrary("tarvik_complet_IHM"), "--sweep", folder.file("params.csv").string(), "--in",
-                        folder.file("flow.csv").string(), "--summary", folder.file("summary.csv").string(), "-j", "2"},
-               .inputs = {"params.csv", "flow.csv"},
-               .outputs = {"summary.csv"},
-               .refusalNames = folder.file("params.csv").string()});
+      folder,
+      {.args = {fuzzing::blockLibrary("tarvik_complet_IHM"), "--sweep", folder.file("params.csv").string(), "--in",
+                folder.file("flow.csv").string(), "--summary", folder.file("summary.csv").string(), "-j", "2"},
+       .inputs = {"params.csv", "flow.csv"},
+       .outputs = {"summary.csv"},
+       .refusalNames = folder.file("params.csv").string()});
   TARVIK_FUZZ_REQUIRE(run.status != 1, "the library refused the sweep as a whole:\n{}", run.err);
   TARVIK_FUZZ_REQUIRE(sets || run.status == 2, "status {} for a file that is refused", run.status);
   // A file that reads is refused only for a name that the chart does not have.
-  TARVIK_FUZZ_REQUIRE(!sets || run.status == 0 || run.err.find("is not a parameter of tarvik_complet_IHM chart 1") != std::string::npos,
-                      "sets that read refused by the sweep:\n{}", run.err);
+  TARVIK_FUZZ_REQUIRE(
+      !sets || run.status == 0 || run.err.find("is not a parameter of tarvik_complet_IHM chart 1") != std::string::npos,
+      "sets that read refused by the sweep:\n{}", run.err);
   if (run.status == 0) checkSummary(run.files.at("summary.csv"), *sets);
   return 0;
 }

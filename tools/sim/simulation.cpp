@@ -24,7 +24,8 @@ std::vector<std::string> columnsOf(const Diagram& diagram, bool states) {
   }
   if (states) {
     for (std::size_t b = 0; b < diagram.blockCount(); ++b) {
-      for (const auto& state : diagram.record(b).description.states) columns.push_back(diagram.name(b, "Chart/" + state.path));
+      for (const auto& state : diagram.record(b).description.states)
+        columns.push_back(diagram.name(b, "Chart/" + state.path));
     }
   }
   return columns;
@@ -59,8 +60,9 @@ Simulation::Simulation(LoadedLibrary& library, CoverageObserver& observer, const
     // there writes nothing.
     while (reader_->rowsRead() < first_ - 1 && reader_->next()) binding_->check(reader_->row(), reader_->line());
     if (!options.steps && reader_->rowsRead() < first_ - 1) {
-      throw UsageError(fmt::format("{}: saved after step {}, but {} has only {} rows (give --steps to run on with the last row held)",
-                                   options.restore->string(), saved->step, reader_->source(), reader_->rowsRead()));
+      throw UsageError(fmt::format(
+          "{}: saved after step {}, but {} has only {} rows (give --steps to run on with the last row held)",
+          options.restore->string(), saved->step, reader_->source(), reader_->rowsRead()));
     }
     if (!last_ || *last_ >= first_) rowFor(first_);
   }

@@ -28,7 +28,7 @@ struct SaveRequest {
 
 struct RunOptions {
   std::string model;
-  std::optional<int> chart;          // none: every chart of the library
+  std::optional<int> chart;             // none: every chart of the library
   std::vector<std::string> parameters;  // NAME=VALUE
   std::optional<std::filesystem::path> input;
   std::optional<std::int64_t> steps;  // at most kMostSteps
@@ -36,7 +36,7 @@ struct RunOptions {
   bool coverage = false;
   std::optional<SaveRequest> save;
   std::optional<std::filesystem::path> restore;
-  std::vector<std::string> wires;    // SRC=DST
+  std::vector<std::string> wires;  // SRC=DST
 };
 
 // A run made ready: the constructor reads the restored state, opens the input file and reads its
@@ -47,7 +47,7 @@ struct RunOptions {
 // are read as the run reaches them. Throws UsageError for bad usage or input, LibraryError when
 // the library ends a call with an error.
 class Simulation {
-public:
+ public:
   // `observer` must be attached to the library's host; it is detached once the blocks are ready
   // when the options ask for neither state columns nor coverage.
   Simulation(LoadedLibrary& library, CoverageObserver& observer, const RunOptions& options);
@@ -68,7 +68,7 @@ public:
   // Each block's states, transitions and guard outcomes as counted so far.
   std::vector<const ChartRecord*> records() const { return diagram_->records(); }
 
-private:
+ private:
   // Whether step `step`'s row is in reader_->row() (the last row held past the end); false when
   // the input has ended and no step count was given.
   bool rowFor(std::int64_t step);
@@ -79,7 +79,7 @@ private:
   bool inputEnded_ = false;
   std::optional<InputBinding> binding_;
   std::vector<std::string> columns_;
-  std::int64_t first_ = 1;  // the first step this run covers
+  std::int64_t first_ = 1;            // the first step this run covers
   std::optional<std::int64_t> last_;  // its last step, when known before the run
 };
 

@@ -15,8 +15,8 @@ namespace tarvik::sim {
 namespace {
 
 constexpr double kWidth = 1000;
-constexpr double kLabelWidth = 300;     // room for "Tarvik.detectionFuite.ModeDetection"
-constexpr double kRight = 70;           // room for the range labels
+constexpr double kLabelWidth = 300;  // room for "Tarvik.detectionFuite.ModeDetection"
+constexpr double kRight = 70;        // room for the range labels
 constexpr double kTop = 30;
 constexpr double kOutputHeight = 40;
 constexpr double kStateHeight = 16;
@@ -115,7 +115,8 @@ void drawOutput(const StripSummary& strip, const Frame& frame, double top, std::
       const auto [from, to] = frame.binSteps(strip, i);
       // A point where the line already is adds nothing: the previous bin often ends where this
       // one starts.
-      for (const auto& [step, value] : {std::pair{from, bin.first}, {from, bin.low}, {from, bin.high}, {from, bin.last}, {to, bin.last}}) {
+      for (const auto& [step, value] :
+           {std::pair{from, bin.first}, {from, bin.low}, {from, bin.high}, {from, bin.last}, {to, bin.last}}) {
         std::string here = fmt::format("{},{} ", at(frame.x(step)), at(y(value)));
         if (here != lastPoint) points += here;
         lastPoint = std::move(here);
@@ -136,8 +137,8 @@ void drawState(const StripSummary& strip, const Frame& frame, double top, std::o
   const double narrowest = frame.lastStep - frame.firstStep + 1 > PlotSummary::kExactSteps ? 1.0 : 0.0;
   auto bar = [&](double fromStep, double toStep) {
     const double from = frame.x(fromStep), to = frame.x(toStep);
-    fmt::print(out, "  <rect class=\"active\" x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"#2e8b57\"/>\n", at(from),
-               at(top + 2), at(std::max(to - from, narrowest)), at(kStateHeight - 4));
+    fmt::print(out, "  <rect class=\"active\" x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\" fill=\"#2e8b57\"/>\n",
+               at(from), at(top + 2), at(std::max(to - from, narrowest)), at(kStateHeight - 4));
   };
   if (!strip.binned()) {
     for (const auto& run : strip.runs()) {
@@ -163,8 +164,8 @@ void drawState(const StripSummary& strip, const Frame& frame, double top, std::o
 void writeSvgPlot(const PlotSummary& run, const std::string& title, std::ostream& out) {
   // A run of no steps is drawn with its strips empty and the axis saying so.
   const bool noSteps = run.empty();
-  const Frame frame = noSteps ? Frame{0, 0}
-                              : Frame{static_cast<double>(run.firstStep()), static_cast<double>(run.lastStep())};
+  const Frame frame =
+      noSteps ? Frame{0, 0} : Frame{static_cast<double>(run.firstStep()), static_cast<double>(run.lastStep())};
   const auto& columns = run.columns();
 
   double height = kTop;
@@ -184,7 +185,8 @@ void writeSvgPlot(const PlotSummary& run, const std::string& title, std::ostream
     const bool state = isStateColumn(columns[c]);
     const double stripHeight = state ? kStateHeight : kOutputHeight;
     fmt::print(out, "<g class=\"{}\" data-column=\"{}\">\n", state ? "state" : "output", escaped(columns[c]));
-    fmt::print(out, "  <text x=\"10\" y=\"{}\">{}</text>\n", at(top + stripHeight / 2 + 4), escaped(shownName(columns[c])));
+    fmt::print(out, "  <text x=\"10\" y=\"{}\">{}</text>\n", at(top + stripHeight / 2 + 4),
+               escaped(shownName(columns[c])));
     if (state) drawState(run.strip(c), frame, top, out);
     else drawOutput(run.strip(c), frame, top, out);
     fmt::print(out, "</g>\n");

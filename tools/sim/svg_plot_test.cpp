@@ -129,7 +129,9 @@ std::string longPlot(std::int64_t steps, const std::function<double(std::int64_t
 TEST(SvgPlot, AOneStepExcursionInAMillionStepsIsDrawn) {
   constexpr std::int64_t kSpike = 654'321;
   const std::string svg = longPlot(
-      1'000'000, [](std::int64_t step) { return step == kSpike ? 7.0 : step % 3 == 0 ? 1.0 : 2.0; },
+      1'000'000, [](std::int64_t step) { return step == kSpike  ? 7.0
+                                                : step % 3 == 0 ? 1.0
+                                                                : 2.0; },
       [](std::int64_t step) { return step == kSpike ? 1.0 : 0.0; });
   EXPECT_THAT(matches(svg, "<text class=\"high\"[^>]*>([^<]+)<"), ElementsAre("7"));
   // The output strip spans y 30 (7) to 70 (1); the spike's bin reaches the top, at its x. (Found
@@ -156,13 +158,15 @@ TEST(SvgPlot, AOneStepExcursionInAMillionStepsIsDrawn) {
 // Values that change at every step: the worst case for a picture's size.
 TEST(SvgPlot, APictureStopsGrowingWithTheRunsLength) {
   const auto noisy = [](std::int64_t steps) {
-    return longPlot(steps, [](std::int64_t step) { return static_cast<double>((step * 7919) % 13); },
-                    [](std::int64_t step) { return step % 2 == 0 ? 1.0 : 0.0; });
+    return longPlot(
+        steps, [](std::int64_t step) { return static_cast<double>((step * 7919) % 13); },
+        [](std::int64_t step) { return step % 2 == 0 ? 1.0 : 0.0; });
   };
   const std::size_t thousand = noisy(1'000).size();
   const std::size_t million = noisy(1'000'000).size();
   const std::size_t fourMillion = noisy(4'000'000).size();
-  EXPECT_LE(fourMillion, million + million / 10) << million << " bytes for a million steps, " << fourMillion << " for four";
+  EXPECT_LE(fourMillion, million + million / 10)
+      << million << " bytes for a million steps, " << fourMillion << " for four";
   EXPECT_LE(million, 2 * thousand) << thousand << " bytes for a thousand steps, " << million << " for a million";
 }
 

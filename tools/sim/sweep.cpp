@@ -39,7 +39,8 @@ constexpr char kRunStopped = '!';
 
 }  // namespace
 
-int runSweep(const SweepOptions& sweep, const std::filesystem::path& libraryPath, const RunOptions& base, std::ostream& err) {
+int runSweep(const SweepOptions& sweep, const std::filesystem::path& libraryPath, const RunOptions& base,
+             std::ostream& err) {
   checkPaths(sweep, libraryPath);
   const ParameterSets sets = readParameterSets(sweep.parameters);
 
@@ -48,8 +49,9 @@ int runSweep(const SweepOptions& sweep, const std::filesystem::path& libraryPath
   std::ostream silent(nullptr);
   LoadedLibrary library(libraryPath, silent);
   const RunColumns columns = runColumns(library, base);
-  checkParameterNames(sets, columns.parameters,
-                      base.chart ? fmt::format("{} chart {}", base.model, *base.chart) : fmt::format("the charts of {}", base.model));
+  checkParameterNames(
+      sets, columns.parameters,
+      base.chart ? fmt::format("{} chart {}", base.model, *base.chart) : fmt::format("the charts of {}", base.model));
   // One file at a time, as the driver reads it before its first step.
   for (const auto& input : sweep.inputs) {
     RunOptions options = base;
@@ -74,7 +76,8 @@ int runSweep(const SweepOptions& sweep, const std::filesystem::path& libraryPath
     options.parameters = sets.assignments(setOf(job));
     options.input = inputOf(job);
     const JobResult result = runJob(library, options, columns);
-    return (result.error ? kRunStopped : kRunCompleted) + summary.row(job, sets.sets[setOf(job)], inputOf(job).string(), result);
+    return (result.error ? kRunStopped : kRunCompleted) +
+           summary.row(job, sets.sets[setOf(job)], inputOf(job).string(), result);
   };
   std::size_t stopped = 0;
   const auto deliver = [&](std::int64_t job, const WorkerOutcome& outcome) {

@@ -18,6 +18,7 @@ namespace tarvik::sim {
 // UsageError for bad usage or input, LibraryError when the library refuses what every run shares.
 // A run's own error (a refused parameter value, a bad row of its input further on) fills its row's
 // error column, and the sweep goes on. Returns the exit status.
-int runSweep(const SweepOptions& sweep, const std::filesystem::path& library, const RunOptions& base, std::ostream& err);
+int runSweep(const SweepOptions& sweep, const std::filesystem::path& library, const RunOptions& base,
+             std::ostream& err);
 
 }  // namespace tarvik::sim

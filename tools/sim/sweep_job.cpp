@@ -24,8 +24,9 @@ namespace {
 // The run's observer attached to the library's host for as long as this lives, and the library's
 // warnings counted rather than kept: a long run may warn at every step.
 class WatchedHost {
-public:
-  WatchedHost(LoadedLibrary& library, CoverageObserver& observer) : host_(library.host()), before_(host_.warningCount()) {
+ public:
+  WatchedHost(LoadedLibrary& library, CoverageObserver& observer)
+      : host_(library.host()), before_(host_.warningCount()) {
     host_.attachObserver(&observer);
     host_.showWarningsOn(&silent_);
   }
@@ -38,7 +39,7 @@ public:
 
   std::size_t warnings() const { return host_.warningCount() - before_; }
 
-private:
+ private:
   SimHost& host_;
   std::size_t before_;
   std::ostream silent_{nullptr};
@@ -49,7 +50,7 @@ private:
 // a state first counted at that row was first entered in that step (or, for step 1, before it).
 // Keeps nothing per step.
 class JobRecorder final : public RunRecorder {
-public:
+ public:
   JobRecorder(const std::vector<const ChartRecord*>& records, std::size_t outputs) : outputs_(outputs) {
     for (const ChartRecord* record : records) {
       for (const auto& state : record->description.states) {
@@ -86,7 +87,7 @@ public:
     return result;
   }
 
-private:
+ private:
   struct State {
     const std::int64_t* entered;  // the observer's count
     std::optional<std::int64_t> firstStep;
@@ -104,7 +105,8 @@ std::vector<std::string> parameterNames(const std::vector<const ChartRecord*>& r
   for (const ChartRecord* record : records) {
     for (const auto& datum : record->description.data) {
       if (datum.scope != chart::DataScope::Parameter) continue;
-      names.push_back(records.size() > 1 ? fmt::format("{}.{}", record->description.chartNumber, datum.name) : datum.name);
+      names.push_back(records.size() > 1 ? fmt::format("{}.{}", record->description.chartNumber, datum.name)
+                                         : datum.name);
     }
   }
   return names;
@@ -154,8 +156,8 @@ JobResult runJob(LoadedLibrary& library, RunOptions options, const RunColumns& c
     Simulation simulation(library, observer, withStates(std::move(options)));
     // Every run of one sweep has the same charts; a run that did not is not summed up as if it had.
     if (simulation.columns() != columns.all) {
-      throw UsageError(fmt::format("the run's columns ({}) are not the sweep's ({})", fmt::join(simulation.columns(), ","),
-                                   fmt::join(columns.all, ",")));
+      throw UsageError(fmt::format("the run's columns ({}) are not the sweep's ({})",
+                                   fmt::join(simulation.columns(), ","), fmt::join(columns.all, ",")));
     }
     recorder.emplace(simulation.records(), columns.outputs.size());
     RunRecorder* const recorders[] = {&*recorder};

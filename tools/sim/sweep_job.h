@@ -28,11 +28,11 @@ struct StateEntries {
 };
 
 struct JobResult {
-  std::int64_t steps = 0;               // steps completed
-  std::vector<StateEntries> states;     // in the order of RunColumns::states
-  std::vector<std::string> outputs;     // after the last step, as the driver writes them; none when no step ran
-  std::size_t warnings = 0;             // warnings the library gave during the run
-  std::optional<std::string> error;     // what stopped the run
+  std::int64_t steps = 0;            // steps completed
+  std::vector<StateEntries> states;  // in the order of RunColumns::states
+  std::vector<std::string> outputs;  // after the last step, as the driver writes them; none when no step ran
+  std::size_t warnings = 0;          // warnings the library gave during the run
+  std::optional<std::string> error;  // what stopped the run
 };
 
 // Runs no step: throws UsageError or LibraryError as the driver would for these options.

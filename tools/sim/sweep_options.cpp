@@ -58,9 +58,10 @@ Shard shardOf(const std::string& text) {
   const auto index = slash == std::string::npos ? std::nullopt : parseWholeNumber(text.substr(0, slash), kMostShards);
   const auto count = slash == std::string::npos ? std::nullopt : parseWholeNumber(text.substr(slash + 1), kMostShards);
   if (!index || !count || *count < 1) {
-    throw UsageError(fmt::format("--shard {}: expected I/N, this shard's number I from 0 and the number of shards N from 1 to {},"
-                                 " in decimal digits",
-                                 text, kMostShards));
+    throw UsageError(
+        fmt::format("--shard {}: expected I/N, this shard's number I from 0 and the number of shards N from 1 to {},"
+                    " in decimal digits",
+                    text, kMostShards));
   }
   if (*index >= *count) {
     throw UsageError(fmt::format("--shard {}: shards are numbered from 0 to {}", text, *count - 1));
@@ -74,7 +75,8 @@ void addSweepOptions(CLI::App& app, SweepCommandLine& line) {
   app.add_option("--sweep", line.parameters,
                  "PARAMS.csv: run every parameter set (one per row, a header of parameter names) on every --in file");
   app.add_option("--summary", line.summary, "OUT.csv: the sweep's summary, one row per run");
-  app.add_option("-j", line.jobs, fmt::format("runs of a sweep at a time, 1 to {} (default: the cores available)", kMostRunsAtATime));
+  app.add_option("-j", line.jobs,
+                 fmt::format("runs of a sweep at a time, 1 to {} (default: the cores available)", kMostRunsAtATime));
   app.add_option("--shard", line.shard, "I/N: run only the sweep's jobs whose number leaves I when divided by N");
 }
 
@@ -88,10 +90,12 @@ void checkSweepMode(const CLI::App& app, const SweepCommandLine& line, std::size
     return;
   }
   for (std::string_view option : kSweepOnly) {
-    if (app.count(std::string(option)) > 0) throw UsageError(fmt::format("{} belongs to a --sweep, and none is given", option));
+    if (app.count(std::string(option)) > 0)
+      throw UsageError(fmt::format("{} belongs to a --sweep, and none is given", option));
   }
   if (inputCount > 1) {
-    throw UsageError(fmt::format("--in names {} files: a run reads one input file (a --sweep runs on several)", inputCount));
+    throw UsageError(
+        fmt::format("--in names {} files: a run reads one input file (a --sweep runs on several)", inputCount));
   }
 }
 

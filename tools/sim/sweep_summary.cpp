@@ -59,7 +59,8 @@ std::string SweepSummary::row(std::int64_t job, std::span<const std::string> val
     append(line, first ? fmt::format("{}", *first) : "");
     append(line, known ? fmt::format("{}", result.states[i].count) : "");
   }
-  for (std::size_t i = 0; i < outputs_.size(); ++i) append(line, whole && i < result.outputs.size() ? result.outputs[i] : "");
+  for (std::size_t i = 0; i < outputs_.size(); ++i)
+    append(line, whole && i < result.outputs.size() ? result.outputs[i] : "");
   append(line, fmt::format("{}", result.warnings));
   append(line, result.error ? trimmed(*result.error) : "");
   return line + '\n';

@@ -13,7 +13,7 @@
 namespace tarvik::sim {
 
 class SweepSummary {
-public:
+ public:
   SweepSummary(std::vector<std::string> parameters, const RunColumns& columns);
 
   std::string header() const;
@@ -24,7 +24,7 @@ public:
   std::string lostRow(std::int64_t job, std::span<const std::string> values, const std::string& input,
                       const std::string& error) const;
 
-private:
+ private:
   std::string start(std::int64_t job, std::span<const std::string> values, const std::string& input) const;
 
   std::vector<std::string> parameters_;

@@ -20,9 +20,9 @@
 
 #include "csv_fields.h"
 #include "run_command_line.h"
+#include "scratch_directory.h"
 #include "sweep_summary.h"
 #include "sweep_workers.h"
-#include "scratch_directory.h"
 
 namespace tarvik::sim {
 namespace {
@@ -109,7 +109,7 @@ std::vector<std::map<std::string, std::string>> table(const std::string& text) {
 }
 
 class SweepTest : public ::testing::Test {
-protected:
+ protected:
   fs::path write(const std::string& name, const std::string& text) {
     const fs::path path = folder_ / name;
     std::ofstream(path) << text;
@@ -118,8 +118,8 @@ protected:
 
   // The sweep of `params` on the two flow files, with more arguments; its status and summary.
   Outcome sweep(const fs::path& params, const std::string& summary, std::vector<std::string> more = {}) {
-    std::vector<std::string> args{"--sweep", params.string(), "--in", quiet_.string(), "--in", leaking_.string(),
-                                  "--summary", (folder_ / summary).string()};
+    std::vector<std::string> args{"--sweep", params.string(),   "--in",      quiet_.string(),
+                                  "--in",    leaking_.string(), "--summary", (folder_ / summary).string()};
     args.insert(args.end(), more.begin(), more.end());
     return runTarvikSim(args);
   }
@@ -222,19 +222,23 @@ TEST_F(SweepTest, EachRowSumsUpTheDriversOwnRunOfItsJob) {
 
 // A volume estimate past what its uint16 holds: with the last row held, the library warns at every step.
 TEST_F(SweepTest, TheWarningsColumnCountsTheWarningsTheDriverShowsForTheSameRun) {
-  const fs::path wraps = write("wraps.csv", "debit,debitPrecedent,temps,rearmement\n0,0,0,0\n36000,36000,1,0\n"
-                                            "36000,36000,2,0\n36000,36000,6556.15,0\n");
-  const fs::path params = write("params.csv", "debitMaxi,debitMini,debitRupture,volumeMaxi,volumeMini\n1000,100,60000,1e9,1e9\n");
+  const fs::path wraps = write("wraps.csv",
+                               "debit,debitPrecedent,temps,rearmement\n0,0,0,0\n36000,36000,1,0\n"
+                               "36000,36000,2,0\n36000,36000,6556.15,0\n");
+  const fs::path params =
+      write("params.csv", "debitMaxi,debitMini,debitRupture,volumeMaxi,volumeMini\n1000,100,60000,1e9,1e9\n");
   const Outcome swept = runTarvikSim({"--sweep", params.string(), "--in", wraps.string(), "--steps", "40", "--summary",
                                       (folder_ / "summary.csv").string(), "-j", "1"});
   ASSERT_EQ(swept.status, kSucceeded) << swept.err;
   EXPECT_EQ(swept.err, "") << "a sweep shows no warning";
   const Outcome single = runTarvikSim({"--in", wraps.string(), "--steps", "40", "--param", "debitMaxi=1000", "--param",
-                                       "debitMini=100", "--param", "debitRupture=60000", "--param", "volumeMaxi=1e9", "--param",
-                                       "volumeMini=1e9", "--out", (folder_ / "single.csv").string()});
+                                       "debitMini=100", "--param", "debitRupture=60000", "--param", "volumeMaxi=1e9",
+                                       "--param", "volumeMini=1e9", "--out", (folder_ / "single.csv").string()});
   ASSERT_EQ(single.status, kSucceeded) << single.err;
   std::size_t shown = 0;
-  for (std::size_t at = single.err.find("Warning: "); at != std::string::npos; at = single.err.find("Warning: ", at + 1)) ++shown;
+  for (std::size_t at = single.err.find("Warning: "); at != std::string::npos;
+       at = single.err.find("Warning: ", at + 1))
+    ++shown;
   ASSERT_GT(shown, 30u);
   const auto summary = table(contents(folder_ / "summary.csv"));
   ASSERT_EQ(summary.size(), 1u);
@@ -266,7 +270,8 @@ TEST_F(SweepTest, ARefusedParameterFillsItsRowsErrorColumnAndTheOtherSetsRun) {
     }
     EXPECT_EQ(row.at("volumeMaxi"), job / 2 == 1 ? "[1 2]" : "[500, 600]");
     EXPECT_THAT(row.at("error"), HasSubstr("Error evaluating data 'volumeMaxi' in the parent workspace."
-                                           " Data 'volumeMaxi' must be a real 1x1 numeric value")) << job;
+                                           " Data 'volumeMaxi' must be a real 1x1 numeric value"))
+        << job;
     EXPECT_EQ(row.at("steps"), "0") << job;
     for (const auto& [name, value] : row) {
       if (name.starts_with("first:") || name.starts_with("entries:") || name == "switchOn") {
@@ -321,7 +326,8 @@ TEST_F(SweepTest, ABadRowFurtherOnStopsTheRunsOfItsFileInTheirErrorColumnAndTheS
       const auto fields = fieldsOf(lines[job + 1]);
       const auto sums = fieldsOf(clean[job + 1]);
       const auto steps = static_cast<std::size_t>(std::find(names.begin(), names.end(), "steps") - names.begin());
-      for (std::size_t i = 0; i < steps; ++i) EXPECT_EQ(fields[i], sums[i]) << c.row << ": job " << job << ", " << names[i];
+      for (std::size_t i = 0; i < steps; ++i)
+        EXPECT_EQ(fields[i], sums[i]) << c.row << ": job " << job << ", " << names[i];
       for (std::size_t i = steps + 1; i + 2 < names.size(); ++i) {
         EXPECT_EQ(fields[i], "") << c.row << ": job " << job << ", " << names[i];
       }
@@ -336,31 +342,47 @@ TEST_F(SweepTest, BadUsageOrInputIsRefusedBeforeTheSummaryExists) {
   const fs::path noColumn = write("no_column.csv", "debit,debitPrecedent,temps\n0,0,0\n");
   struct Case {
     const char* what;
-    std::string params;                  // the text of params.csv
-    std::vector<std::string> args;       // with the sweep's own
+    std::string params;             // the text of params.csv
+    std::vector<std::string> args;  // with the sweep's own
     std::string message;
-    bool standardSweep = true;           // --sweep params.csv, both --in, --summary summary.csv first
+    bool standardSweep = true;  // --sweep params.csv, both --in, --summary summary.csv first
   };
   const std::string p = (folder_ / "params.csv").string();
   const Case cases[] = {
-      {"an unknown parameter", "debitMaxi,debitMini,volumeMax\n1,2,3\n", {},
+      {"an unknown parameter",
+       "debitMaxi,debitMini,volumeMax\n1,2,3\n",
+       {},
        p + ":1:3: 'volumeMax' is not a parameter of tarvik_complet_IHM chart 1 (its parameters: debitMaxi, debitMini, "
            "volumeMaxi, volumeMini, debitRupture)"},
-      {"a parameter twice", "debitMaxi,debitMini,debitMaxi\n1,2,3\n", {},
+      {"a parameter twice",
+       "debitMaxi,debitMini,debitMaxi\n1,2,3\n",
+       {},
        p + ":1:3: the parameter 'debitMaxi' is given twice (also column 1)"},
-      {"a header name missing", "debitMaxi,,debitMini\n1,2,3\n", {}, p + ":1:2: column 2 of the header has no parameter name"},
-      {"not a number", header + "1000,100,500,50,2000\n1000,abc,500,50,2000\n", {},
+      {"a header name missing",
+       "debitMaxi,,debitMini\n1,2,3\n",
+       {},
+       p + ":1:2: column 2 of the header has no parameter name"},
+      {"not a number",
+       header + "1000,100,500,50,2000\n1000,abc,500,50,2000\n",
+       {},
        p + ":3:2: 'debitMini': 'abc' is not a number or a matrix [a b; c d]"},
       {"a value missing", header + "1000,100,,50,2000\n", {}, p + ":2:3: no value for 'volumeMaxi'"},
-      {"a control byte", std::string("debitMaxi,debit\0Mini\n1,2\n", 25), {},
+      {"a control byte",
+       std::string("debitMaxi,debit\0Mini\n1,2\n", 25),
+       {},
        p + ":1:2: the control byte 0x00 is in no parameter's name or value"},
       {"a short row", header + "1000,100,500,50\n", {}, p + ":2: 4 values where the header names 5 parameters"},
-      {"an open quote", header + "1000,100,\"[1 2,50,2000\n", {},
+      {"an open quote",
+       header + "1000,100,\"[1 2,50,2000\n",
+       {},
        p + ":2: a quoted field is not closed, or has text after its closing quote"},
       {"no set", header, {}, p + ": no parameter set (one row of values per set after the header)"},
       {"an empty file", "", {}, p + ": no header line naming the parameters"},
       {"no runs at a time", kTunings, {"-j", "0"}, "-j 0: expected the number of runs at a time, from 1 to 1024"},
-      {"too many runs at a time", kTunings, {"-j", "1025"}, "-j 1025: expected the number of runs at a time, from 1 to 1024"},
+      {"too many runs at a time",
+       kTunings,
+       {"-j", "1025"},
+       "-j 1025: expected the number of runs at a time, from 1 to 1024"},
       {"shard N of N", kTunings, {"--shard", "3/3"}, "--shard 3/3: shards are numbered from 0 to 2"},
       {"shard past N", kTunings, {"--shard", "5/3"}, "--shard 5/3: shards are numbered from 0 to 2"},
       {"no shards", kTunings, {"--shard", "0/0"}, "--shard 0/0: expected I/N"},
@@ -372,25 +394,50 @@ TEST_F(SweepTest, BadUsageOrInputIsRefusedBeforeTheSummaryExists) {
       {"--restore", kTunings, {"--restore", "x.json"}, "--restore cannot be given with --sweep"},
       {"--states", kTunings, {"--states"}, "--states cannot be given with --sweep"},
       {"--coverage", kTunings, {"--coverage"}, "--coverage cannot be given with --sweep"},
-      {"--param", kTunings, {"--param", "debitMaxi=1"}, "--param cannot be given with --sweep: a sweep takes its parameters"},
-      {"a bad input cell", kTunings, {"--in", badCell.string()},
+      {"--param",
+       kTunings,
+       {"--param", "debitMaxi=1"},
+       "--param cannot be given with --sweep: a sweep takes its parameters"},
+      {"a bad input cell",
+       kTunings,
+       {"--in", badCell.string()},
        badCell.string() + ":2: column 1 ('debit'): 'x' is not a number"},
-      {"an input column missing", kTunings, {"--in", noColumn.string()},
+      {"an input column missing",
+       kTunings,
+       {"--in", noColumn.string()},
        noColumn.string() + ":1: no column for the input 'rearmement'"},
-      {"the summary is an input", kTunings, {"--in", (folder_ / "summary.csv").string()}, "that is the file given by --in"},
-      {"no parameter sets file", kTunings,
-       {"--sweep", (folder_ / "missing.csv").string(), "--in", quiet_.string(), "--summary", (folder_ / "summary.csv").string()},
-       "--sweep " + (folder_ / "missing.csv").string() + ": cannot open the parameter sets", false},
+      {"the summary is an input",
+       kTunings,
+       {"--in", (folder_ / "summary.csv").string()},
+       "that is the file given by --in"},
+      {"no parameter sets file",
+       kTunings,
+       {"--sweep", (folder_ / "missing.csv").string(), "--in", quiet_.string(), "--summary",
+        (folder_ / "summary.csv").string()},
+       "--sweep " + (folder_ / "missing.csv").string() + ": cannot open the parameter sets",
+       false},
       {"no --summary", kTunings, {"--sweep", p, "--in", quiet_.string()}, "--sweep needs --summary FILE", false},
-      {"no --in", kTunings, {"--sweep", p, "--summary", (folder_ / "summary.csv").string()},
-       "--sweep needs at least one --in FILE", false},
-      {"the summary is the parameter sets", kTunings, {"--sweep", p, "--in", quiet_.string(), "--summary", p},
-       "--summary " + p + ": that is the file given by --sweep", false},
-      {"--summary without --sweep", kTunings, {"--in", quiet_.string(), "--summary", (folder_ / "summary.csv").string()},
-       "--summary belongs to a --sweep, and none is given", false},
+      {"no --in",
+       kTunings,
+       {"--sweep", p, "--summary", (folder_ / "summary.csv").string()},
+       "--sweep needs at least one --in FILE",
+       false},
+      {"the summary is the parameter sets",
+       kTunings,
+       {"--sweep", p, "--in", quiet_.string(), "--summary", p},
+       "--summary " + p + ": that is the file given by --sweep",
+       false},
+      {"--summary without --sweep",
+       kTunings,
+       {"--in", quiet_.string(), "--summary", (folder_ / "summary.csv").string()},
+       "--summary belongs to a --sweep, and none is given",
+       false},
       {"-j without --sweep", kTunings, {"--in", quiet_.string(), "-j", "2"}, "-j belongs to a --sweep", false},
-      {"two inputs without --sweep", kTunings, {"--in", quiet_.string(), "--in", leaking_.string()},
-       "--in names 2 files: a run reads one input file (a --sweep runs on several)", false},
+      {"two inputs without --sweep",
+       kTunings,
+       {"--in", quiet_.string(), "--in", leaking_.string()},
+       "--in names 2 files: a run reads one input file (a --sweep runs on several)",
+       false},
   };
   for (const Case& c : cases) {
     write("params.csv", c.params);
@@ -398,7 +445,10 @@ TEST_F(SweepTest, BadUsageOrInputIsRefusedBeforeTheSummaryExists) {
     else fs::remove(folder_ / "summary.csv");
     std::vector<std::string> args;
     if (c.standardSweep) {
-      args = {"--sweep", p, "--in", quiet_.string(), "--in", leaking_.string(), "--summary", (folder_ / "summary.csv").string()};
+      args = {"--sweep",   p,
+              "--in",      quiet_.string(),
+              "--in",      leaking_.string(),
+              "--summary", (folder_ / "summary.csv").string()};
     }
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Outcome outcome = runTarvikSim(args);
@@ -448,7 +498,8 @@ TEST(SweepSummaryRows, EveryRowHasTheHeadersColumnsAndAnErrorStaysOneField) {
   JobResult whole{.steps = 5, .states = {{1, 1}, {std::nullopt, 0}}, .outputs = {"3", "4"}, .warnings = 2, .error = {}};
   JobResult stopped{.steps = 2, .states = {}, .outputs = {}, .warnings = 0, .error = "Error, at \"x\":\nsecond line\n"};
   const std::string lines[] = {summary.header(), summary.row(4, values, "in, 1.csv", whole),
-                               summary.row(5, values, "in.csv", stopped), summary.lostRow(6, values, "in.csv", "ended by signal 9")};
+                               summary.row(5, values, "in.csv", stopped),
+                               summary.lostRow(6, values, "in.csv", "ended by signal 9")};
   const auto names = fieldsOf(lines[0].substr(0, lines[0].size() - 1));
   EXPECT_EQ(names, (std::vector<std::string>{"job", "p", "q", "input", "steps", "first:Chart/A", "entries:Chart/A",
                                              "first:Chart/A.B", "entries:Chart/A.B", "y", "z", "warnings", "error"}));

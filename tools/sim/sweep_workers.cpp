@@ -48,7 +48,8 @@ struct Running {
 
 Running start(std::int64_t job, std::size_t index, const std::function<std::string(std::int64_t)>& work, int& readEnd) {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "cannot make a pipe to a worker");
+  if (::pipe2(fds, O_CLOEXEC) != 0)
+    throw std::system_error(errno, std::generic_category(), "cannot make a pipe to a worker");
   const pid_t pid = ::fork();
   if (pid < 0) {
     const int error = errno;
@@ -74,7 +75,8 @@ std::string failure(int status) {
     switch (WEXITSTATUS(status)) {
       case 3: return "the run's process could not send its result";
       case 4: return "the run's process failed before its result was made";
-      default: return fmt::format("the run's process exited with status {} before sending its result", WEXITSTATUS(status));
+      default:
+        return fmt::format("the run's process exited with status {} before sending its result", WEXITSTATUS(status));
     }
   }
   return "the run's process ended without its result";
@@ -109,7 +111,7 @@ void runInWorkers(std::span<const std::int64_t> jobs, int width, const std::func
                   const std::function<void(std::int64_t, const WorkerOutcome&)>& deliver) {
   RunningWorkers workers;
   auto& running = workers.byPipe;
-  std::map<std::size_t, WorkerOutcome> done;   // finished before an earlier job, by index
+  std::map<std::size_t, WorkerOutcome> done;  // finished before an earlier job, by index
   std::size_t next = 0;
   std::size_t delivered = 0;
   const auto most = static_cast<std::size_t>(width < 1 ? 1 : width);

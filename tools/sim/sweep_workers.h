@@ -12,8 +12,8 @@
 namespace tarvik::sim {
 
 struct WorkerOutcome {
-  bool finished = false;   // the job ran to its end and sent its text
-  std::string text;        // what the job gave back when finished; what went wrong otherwise
+  bool finished = false;  // the job ran to its end and sent its text
+  std::string text;       // what the job gave back when finished; what went wrong otherwise
 };
 
 // `work` runs in the worker process and returns the text to send back (its exceptions end the

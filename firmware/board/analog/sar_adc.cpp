@@ -9,8 +9,8 @@
 
 namespace tarvik::board {
 
-SarAdc::SarAdc(Scheduler& scheduler, InterruptController& interrupts, BoardObserver& observer,
-               ClockSource& pacing, Wiring wiring)
+SarAdc::SarAdc(Scheduler& scheduler, InterruptController& interrupts, BoardObserver& observer, ClockSource& pacing,
+               Wiring wiring)
     : scheduler_(scheduler),
       interrupts_(interrupts),
       observer_(observer),
@@ -37,13 +37,12 @@ void SarAdc::powerDown() {
 
 void SarAdc::forceCount(std::optional<int> count) {
   if (count && (*count < 0 || *count > kMaxCount)) {
-    throw std::out_of_range(
-        fmt::format("{}: forced count {} is outside 0..{}", wiring_.name, *count, kMaxCount));
+    throw std::out_of_range(fmt::format("{}: forced count {} is outside 0..{}", wiring_.name, *count, kMaxCount));
   }
   forced_ = count;
-  observer_.note(count ? fmt::format("{} forced to {}", wiring_.name, *count)
-                       : fmt::format("{} back to its input", wiring_.name),
-                 scheduler_.now());
+  observer_.note(
+      count ? fmt::format("{} forced to {}", wiring_.name, *count) : fmt::format("{} back to its input", wiring_.name),
+      scheduler_.now());
 }
 
 int SarAdc::countFor(double volts) const {

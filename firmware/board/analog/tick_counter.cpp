@@ -6,9 +6,8 @@
 
 namespace tarvik::board {
 
-TickCounter::TickCounter(Scheduler& scheduler, InterruptController& interrupts, ClockSource& clock,
-                         IrqLine line, std::string name, std::int64_t periodValue,
-                         std::int64_t maxPeriodValue)
+TickCounter::TickCounter(Scheduler& scheduler, InterruptController& interrupts, ClockSource& clock, IrqLine line,
+                         std::string name, std::int64_t periodValue, std::int64_t maxPeriodValue)
     : scheduler_(scheduler),
       interrupts_(interrupts),
       clock_(clock),
@@ -17,8 +16,8 @@ TickCounter::TickCounter(Scheduler& scheduler, InterruptController& interrupts, 
       ticksPerRequest_(periodValue + 1),
       terminalSlot_(scheduler.addEvent(name_ + " terminal count", [this] { terminalCount(); })) {
   if (periodValue < 1 || periodValue > maxPeriodValue) {
-    throw std::invalid_argument(name_ + ": period value " + std::to_string(periodValue) +
-                                " is outside 1.." + std::to_string(maxPeriodValue));
+    throw std::invalid_argument(name_ + ": period value " + std::to_string(periodValue) + " is outside 1.." +
+                                std::to_string(maxPeriodValue));
   }
   clock_.onChange([this] { reschedule(); });
 }

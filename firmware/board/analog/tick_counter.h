@@ -32,8 +32,8 @@ class TickCounter {
 
  protected:
   // A period value p gives a terminal count every p + 1 ticks, as the period register does.
-  TickCounter(Scheduler& scheduler, InterruptController& interrupts, ClockSource& clock, IrqLine line,
-              std::string name, std::int64_t periodValue, std::int64_t maxPeriodValue);
+  TickCounter(Scheduler& scheduler, InterruptController& interrupts, ClockSource& clock, IrqLine line, std::string name,
+              std::int64_t periodValue, std::int64_t maxPeriodValue);
   ~TickCounter() = default;
 
  private:

@@ -11,8 +11,8 @@ class Timer final : public TickCounter {
  public:
   static constexpr std::int64_t kMaxPeriodValue = 0xFFFF;
 
-  Timer(Scheduler& scheduler, InterruptController& interrupts, ClockSource& clock, IrqLine line,
-        std::string name, std::int64_t periodValue)
+  Timer(Scheduler& scheduler, InterruptController& interrupts, ClockSource& clock, IrqLine line, std::string name,
+        std::int64_t periodValue)
       : TickCounter(scheduler, interrupts, clock, line, std::move(name), periodValue, kMaxPeriodValue) {}
 };
 

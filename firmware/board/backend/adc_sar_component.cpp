@@ -13,8 +13,8 @@ using tarvik::board::AnalogSection;
 using tarvik::board::ComponentState;
 using tarvik::board::IrqHandler;
 using tarvik::board::IrqLine;
-using tarvik::board::SarAdc;
 using tarvik::board::operationBoard;
+using tarvik::board::SarAdc;
 
 struct AdcComponent {
   SarAdc AnalogSection::*converter;
@@ -25,8 +25,8 @@ struct AdcComponent {
 
 const AdcComponent kAdcSar1{&AnalogSection::adcSar1, &ComponentState::Initialised::adcSar1, IrqLine::AdcSar1,
                             ADC_SAR_1_ISR};
-const AdcComponent kAdcSarBat{&AnalogSection::adcSarBat, &ComponentState::Initialised::adcSarBat,
-                              IrqLine::AdcSarBat, ADC_SAR_BAT_ISR};
+const AdcComponent kAdcSarBat{&AnalogSection::adcSarBat, &ComponentState::Initialised::adcSarBat, IrqLine::AdcSarBat,
+                              ADC_SAR_BAT_ISR};
 
 void start(const AdcComponent& adc) {
   auto& board = operationBoard();

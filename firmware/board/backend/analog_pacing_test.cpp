@@ -92,7 +92,8 @@ TEST(AnalogPacing, TimerRequestsEvery4000TicksOfClock1AfterItsStart) {
   board->scheduler.advanceTo(1500 * kMillisecond + 500 * kMicrosecond);
   Timer_1_Start();
   EXPECT_TRUE(requestsOn(*board, IrqLine::Timer1, 5499 * kMillisecond).empty());
-  EXPECT_EQ(requestsOn(*board, IrqLine::Timer1, 14 * kSecond), (Times{5500 * kMillisecond, 9500 * kMillisecond, 13500 * kMillisecond}));
+  EXPECT_EQ(requestsOn(*board, IrqLine::Timer1, 14 * kSecond),
+            (Times{5500 * kMillisecond, 9500 * kMillisecond, 13500 * kMillisecond}));
 }
 
 TEST(AnalogPacing, NothingIsRequestedBeforeItsComponentStarts) {

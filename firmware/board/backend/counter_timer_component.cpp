@@ -6,8 +6,8 @@
 
 namespace {
 
-using tarvik::board::TickCounter;
 using tarvik::board::operationBoard;
+using tarvik::board::TickCounter;
 
 void start(TickCounter& counter, bool& initialised) {
   if (!initialised) {

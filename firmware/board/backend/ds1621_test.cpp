@@ -37,11 +37,22 @@ TEST_F(Ds1621Test, OneShotConversionSetsDoneAfterItsTimeWithTheTemperatureInHalf
     uint8 lsb;
   };
   const std::vector<Case> cases = {
-      {25.0, 25, 0x00},   {21.5, 21, 0x80},  {-1.0, 255, 0x00}, {-0.5, 0xFF, 0x80},
-      {21.7, 21, 0x80},   {-0.3, 0xFF, 0x80}, {0.0, 0, 0x00},   {125.0, 125, 0x00},
-      {130.0, 125, 0x00}, {-55.0, 0xC9, 0x00}, {-70.0, 0xC9, 0x00},
+      {25.0, 25, 0x00},
+      {21.5, 21, 0x80},
+      {-1.0, 255, 0x00},
+      {-0.5, 0xFF, 0x80},
+      {21.7, 21, 0x80},
+      {-0.3, 0xFF, 0x80},
+      {0.0, 0, 0x00},
+      {125.0, 125, 0x00},
+      {130.0, 125, 0x00},
+      {-55.0, 0xC9, 0x00},
+      {-70.0, 0xC9, 0x00},
       // Far beyond the part's range, and beyond what an int holds in half degrees.
-      {1.1e9, 125, 0x00}, {2e9, 125, 0x00},   {1e300, 125, 0x00}, {-1.1e9, 0xC9, 0x00},
+      {1.1e9, 125, 0x00},
+      {2e9, 125, 0x00},
+      {1e300, 125, 0x00},
+      {-1.1e9, 0xC9, 0x00},
       {-1e300, 0xC9, 0x00},
   };
   ASSERT_EQ(writeTransfer({Ds1621::kAccessConfig, 0x01}), 0u);
@@ -188,7 +199,8 @@ TEST_F(Ds1621Test, AnAbsentThermometerRefusesItsAddressUntilItIsBack) {
   EXPECT_EQ(startThenReadAtOnce(), 0u);
   thermometer().clearFaults();
   EXPECT_EQ(writeTransfer({Ds1621::kStartConvert}), 0u);
-  EXPECT_EQ(recorder().notes, (std::vector<std::string>{"ds1621 absent: its address is not acknowledged", "ds1621 present"}));
+  EXPECT_EQ(recorder().notes,
+            (std::vector<std::string>{"ds1621 absent: its address is not acknowledged", "ds1621 present"}));
 }
 
 TEST_F(Ds1621Test, ARefusedByteLeavesTheTransferOpenUntilAStop) {

@@ -54,8 +54,7 @@ TEST(I2cComponentStatus, EachOperationAnswersWithTheCodeOfItsSituation) {
        write, 1},
       {"restart with no transfer open", nothing, restart, 2},
       {"restart acknowledged", openWrite, restart, 0},
-      {"restart to an address no one answers", openWrite,
-       [] { return I2C_1_MasterSendRestart(kNobody, kRead); }, 3},
+      {"restart to an address no one answers", openWrite, [] { return I2C_1_MasterSendRestart(kNobody, kRead); }, 3},
       {"stop with no transfer open", nothing, stop, 2},
       {"stop closing a transfer", openWrite, stop, 0},
       {"stop with the bus held low",
@@ -124,7 +123,8 @@ TEST_F(I2cComponentTest, EachOperationWaitsForItsBusTime) {
       {"last byte read", [] { return I2C_1_MasterReadByte(0); }, 91 * kMicrosecond},
       {"stop", [] { return I2C_1_MasterSendStop(); }, 11 * kMicrosecond},
       {"start right after a stop", [] { return I2C_1_MasterSendStart(kThermometer, kWrite); }, 100 * kMicrosecond},
-      {"start with a transfer open answers at once", [] { return I2C_1_MasterSendStart(kThermometer, kWrite); }, kMicrosecond},
+      {"start with a transfer open answers at once", [] { return I2C_1_MasterSendStart(kThermometer, kWrite); },
+       kMicrosecond},
   };
   for (const auto& step : sequence) {
     SCOPED_TRACE(step.operation);
@@ -149,7 +149,8 @@ TEST_F(I2cComponentTest, ABusHeldLowEndsTheOperationAfterTheWaitBound) {
   board().i2c.master.setBusHeldLow(false);
   EXPECT_EQ(testing::writeTransfer({0xEE}), 0u);
   EXPECT_TRUE(board().i2c.ds1621.converting());
-  EXPECT_EQ(recorder().notes, (std::vector<std::string>{"i2c bus held low: SCL stuck at 0", "i2c bus released: SCL free"}));
+  EXPECT_EQ(recorder().notes,
+            (std::vector<std::string>{"i2c bus held low: SCL stuck at 0", "i2c bus released: SCL free"}));
 }
 
 TEST_F(I2cComponentTest, AShortHoldStretchesTheByteByTheTimeHeld) {

@@ -123,7 +123,7 @@ TEST_F(I2cWaveformTest, ABitLastsOneBitTimeWithBothClockHalvesWithinStandardMode
   ASSERT_EQ(rises.size(), 9u);
   ASSERT_EQ(falls.size(), 10u);
   for (std::size_t i = 0; i < rises.size(); ++i) {
-    EXPECT_GE(rises[i] - falls[i], 4'700);  // SCL low at least 4.7 us
+    EXPECT_GE(rises[i] - falls[i], 4'700);      // SCL low at least 4.7 us
     EXPECT_GE(falls[i + 1] - rises[i], 4'000);  // SCL high at least 4.0 us
     EXPECT_EQ(falls[i + 1] - falls[i], I2cMaster::kBitTime);
   }

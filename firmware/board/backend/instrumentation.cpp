@@ -10,5 +10,4 @@ __attribute__((no_instrument_function)) void __cyg_profile_func_enter(void* /*fu
 }
 
 __attribute__((no_instrument_function)) void __cyg_profile_func_exit(void* /*function*/, void* /*caller*/) {}
-
 }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ADC_SAR_1.h"
-#include "CyLib.h"
 #include "Counter_1.h"
+#include "CyLib.h"
 #include "ISR_1.h"
 #include "ISR_COMPTEUR.h"
 #include "PGA_1.h"

@@ -157,8 +157,7 @@ class LcdDriver {
       noteGivenUp(fmt::format("byte 0x{:02X}", byte));
       return false;
     }
-    board_.observers.note(fmt::format("{}: the controller answers again, initialisation resumed", name_),
-                          board_.now());
+    board_.observers.note(fmt::format("{}: the controller answers again, initialisation resumed", name_), board_.now());
     return initialise() && (state_.recordedOn || transfer(false, kDisplayOff));
   }
 
@@ -204,10 +203,10 @@ class LcdDriver {
   }
 
   void noteGivenUp(std::string_view what) {
-    board_.observers.note(fmt::format("{}: busy flag still set after {} ms, {} not sent{}", name_,
-                                      kBusyWaitBound / kMillisecond, what,
-                                      state_.sequencePending ? "; the initialisation resumes once it answers" : ""),
-                          board_.now());
+    board_.observers.note(
+        fmt::format("{}: busy flag still set after {} ms, {} not sent{}", name_, kBusyWaitBound / kMillisecond, what,
+                    state_.sequencePending ? "; the initialisation resumes once it answers" : ""),
+        board_.now());
   }
 
   // Waits for the busy flag to read clear, then sends the byte as two half-bytes. Returns

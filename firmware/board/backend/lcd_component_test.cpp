@@ -136,13 +136,13 @@ TEST_F(LcdComponentTest, ControlBytesSetTheDisplayState) {
 TEST_F(LcdComponentTest, ClearHomeAndEntryModesAsControlBytes) {
   struct Case {
     std::vector<std::uint8_t> controls;  // sent after "abc" at row 0 column 0
-    std::string row0;                   // after then printing "XY"
+    std::string row0;                    // after then printing "XY"
   };
   const Case cases[] = {
-      {{0x01}, "XY"},                 // clear: text gone, cursor home
-      {{0x02}, "XYc"},                // home: text kept, cursor home
-      {{0x04}, "abYX"},               // decrement: written right to left from column 3
-      {{0x02, 0x06}, "XYc"},          // increment again
+      {{0x01}, "XY"},         // clear: text gone, cursor home
+      {{0x02}, "XYc"},        // home: text kept, cursor home
+      {{0x04}, "abYX"},       // decrement: written right to left from column 3
+      {{0x02, 0x06}, "XYc"},  // increment again
       {{0x80 | 0x0E, 0x04}, "abc" + std::string(10, ' ') + "YX"},
   };
   for (const auto& c : cases) {
@@ -347,8 +347,8 @@ TEST_F(LcdComponentTest, AnInitialisationTheControllerDidNotTakeIsFinishedOnceIt
     EXPECT_FALSE(lcd().cursorOn());
     EXPECT_EQ(row(0), padded("Temp : 23"));
     EXPECT_EQ(row(1), padded("Tension : 3.7 V"));
-    EXPECT_TRUE(std::equal(std::begin(LCD_Char_1_barGraphGlyphs), std::end(LCD_Char_1_barGraphGlyphs),
-                           lcd().cgram().begin()))
+    EXPECT_TRUE(
+        std::equal(std::begin(LCD_Char_1_barGraphGlyphs), std::end(LCD_Char_1_barGraphGlyphs), lcd().cgram().begin()))
         << "the glyphs";
   }
 }

@@ -24,9 +24,9 @@ struct InputCase {
 
 TEST(SarAdc, Sar1CountsFromVoltsAtTheEdgesOfItsRange) {
   const InputCase cases[] = {
-      {0.0, 0},       {0.0009, 0},   {0.0011, 1},   {0.002, 1},    {1.0, 500},
-      {2.044, 1022},  {2.046, 1023}, {2.047, 1023}, {2.048, 1023}, {3.3, 1023},
-      {-0.1, 0},      {std::numeric_limits<double>::quiet_NaN(), 0},
+      {0.0, 0},      {0.0009, 0},   {0.0011, 1},   {0.002, 1},
+      {1.0, 500},    {2.044, 1022}, {2.046, 1023}, {2.047, 1023},
+      {2.048, 1023}, {3.3, 1023},   {-0.1, 0},     {std::numeric_limits<double>::quiet_NaN(), 0},
   };
   ScopedBoard board;
   for (const auto& c : cases) {

@@ -77,14 +77,14 @@ int main(int argc, char** argv) {
     }
     for (const SwitchState& sw1 : states) {
       const std::string benchmarkName = fmt::format("{}/{}", name, sw1.name);
-      benchmark::RegisterBenchmark(benchmarkName.c_str(),
-                                   [image, length = options->virtualTime, setting = sw1.setting](
-                                       benchmark::State& state) {
-                                     tarvik::runner::RunOptions run;
-                                     run.runFor = length;
-                                     run.settings.push_back(setting);
-                                     tarvik::bench::runImageForBenchmark(state, run, *image);
-                                   })
+      benchmark::RegisterBenchmark(
+          benchmarkName.c_str(),
+          [image, length = options->virtualTime, setting = sw1.setting](benchmark::State& state) {
+            tarvik::runner::RunOptions run;
+            run.runFor = length;
+            run.settings.push_back(setting);
+            tarvik::bench::runImageForBenchmark(state, run, *image);
+          })
           ->Unit(benchmark::kSecond)
           ->Iterations(1)
           ->UseRealTime();

@@ -6,8 +6,8 @@
 
 #include "bench_options.h"
 #include "bench_run.h"
-#include "runner/image_variables.h"
 #include "runner/host_image_entry.h"
+#include "runner/image_variables.h"
 
 int tarvik_image_main(void);
 

@@ -12,8 +12,8 @@ void ObserverHub::attach(BoardObserver* observer) {
 
 void ObserverHub::detach(BoardObserver* observer) {
   observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
-  wantsWireEdges_ = std::any_of(observers_.begin(), observers_.end(),
-                                [](const BoardObserver* o) { return o->wantsWireEdges(); });
+  wantsWireEdges_ =
+      std::any_of(observers_.begin(), observers_.end(), [](const BoardObserver* o) { return o->wantsWireEdges(); });
 }
 
 void ObserverHub::wireChanged(Wire wire, bool level, Nanoseconds at) {

@@ -41,8 +41,8 @@ void Scheduler::refuseFromWatch(const char* what, Slot slot) const {
 
 void Scheduler::refuseToSkipEvent(Nanoseconds at) const {
   const Entry& due = entries_[earliest()];
-  throw std::logic_error("the clock was moved to " + std::to_string(at) + " ns past event '" + due.name +
-                         "', due at " + std::to_string(due.at) + " ns and not yet fired");
+  throw std::logic_error("the clock was moved to " + std::to_string(at) + " ns past event '" + due.name + "', due at " +
+                         std::to_string(due.at) + " ns and not yet fired");
 }
 
 Nanoseconds Scheduler::scheduledAt(Slot slot) const { return entries_.at(slot).at; }
@@ -54,8 +54,7 @@ std::size_t Scheduler::findEarliest() const {
     if (e.at == kNever) {
       continue;
     }
-    if (best == npos || e.at < entries_[best].at ||
-        (e.at == entries_[best].at && e.order < entries_[best].order)) {
+    if (best == npos || e.at < entries_[best].at || (e.at == entries_[best].at && e.order < entries_[best].order)) {
       best = i;
     }
   }

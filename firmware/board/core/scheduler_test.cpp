@@ -73,7 +73,9 @@ TEST(Scheduler, RefusesToMoveTheClockPastAnEventNotYetFired) {
 TEST(SchedulerWatch, RunsAsTheClockPassesItBeforeTheEventsOfItsInstant) {
   Scheduler clock;
   std::string fired;
-  const auto at = [&](char name) { return [&fired, &clock, name] { fired += name + std::to_string(clock.now()) + ' '; }; };
+  const auto at = [&](char name) {
+    return [&fired, &clock, name] { fired += name + std::to_string(clock.now()) + ' '; };
+  };
   const auto e10 = clock.addEvent("e", at('e'));
   const auto e20 = clock.addEvent("f", at('f'));
   const auto w10 = clock.addWatch("w", at('w'));

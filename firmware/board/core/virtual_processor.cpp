@@ -81,8 +81,7 @@ void VirtualProcessor::waitUntil(Nanoseconds at) {
 
 bool VirtualProcessor::waitFor(const std::function<bool()>& ready, Nanoseconds bound) {
   endRunIfStopped();
-  const Nanoseconds deadline =
-      bound == kNever || bound > kNever - scheduler_.now() ? kNever : scheduler_.now() + bound;
+  const Nanoseconds deadline = bound == kNever || bound > kNever - scheduler_.now() ? kNever : scheduler_.now() + bound;
   while (!ready()) {
     if (scheduler_.now() >= deadline) {
       return false;

@@ -27,11 +27,11 @@ namespace {
   static_assert((number) != TARVIK_GATE_NO_OPERATION, #name ": operation numbers start at 1"); \
   static_assert(std::is_same_v<decltype(&name), result (*)(TARVIK_GATE_PARAMETER_##kind0)>,    \
                 #name ": the table's types differ from the header's");
-#define TARVIK_OPERATION_2(number, result, name, kind0, kind1)                                 \
-  static_assert((number) != TARVIK_GATE_NO_OPERATION, #name ": operation numbers start at 1"); \
-  static_assert(std::is_same_v<decltype(&name),                                                \
-                               result (*)(TARVIK_GATE_PARAMETER_##kind0, TARVIK_GATE_PARAMETER_##kind1)>, \
-                #name ": the table's types differ from the header's");
+#define TARVIK_OPERATION_2(number, result, name, kind0, kind1)                                                   \
+  static_assert((number) != TARVIK_GATE_NO_OPERATION, #name ": operation numbers start at 1");                   \
+  static_assert(                                                                                                 \
+      std::is_same_v<decltype(&name), result (*)(TARVIK_GATE_PARAMETER_##kind0, TARVIK_GATE_PARAMETER_##kind1)>, \
+      #name ": the table's types differ from the header's");
 #include "component_operations.def"
 #undef TARVIK_OPERATION_0
 #undef TARVIK_OPERATION_1
@@ -82,8 +82,7 @@ std::string_view gateOperationName(std::uint32_t operation) {
 #undef TARVIK_OPERATION_0
 #undef TARVIK_OPERATION_1
 #undef TARVIK_OPERATION_2
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -150,8 +149,7 @@ void GateDispatcher::loadGlyphs(std::string_view operation, std::uint32_t addres
 std::uint32_t GateDispatcher::dispatch(const GateCall& call) {
   switch (call.operation) {
 #define TARVIK_OPERATION_0(number, result, name) \
-  case number:                                   \
-    return perform<result>(imageGlyphTable(), [&] { return name(); });
+  case number: return perform<result>(imageGlyphTable(), [&] { return name(); });
 // Each preparing macro is a whole statement with no semicolon after it; a formatter would run it
 // into the return that follows.
 // clang-format off
@@ -173,8 +171,7 @@ std::uint32_t GateDispatcher::dispatch(const GateCall& call) {
 #undef TARVIK_OPERATION_0
 #undef TARVIK_OPERATION_1
 #undef TARVIK_OPERATION_2
-    default:
-      throw ImageFault(fmt::format("call block at 0x{:08X}: unknown operation {}", call.block, call.operation));
+    default: throw ImageFault(fmt::format("call block at 0x{:08X}: unknown operation {}", call.block, call.operation));
   }
 }
 

@@ -47,7 +47,8 @@ void Ds1621::powerOn() {
 
 void Ds1621::setCelsius(double celsius) {
   if (!std::isfinite(celsius)) {
-    throw std::invalid_argument(fmt::format("ds1621: the temperature must be a finite number of degrees Celsius, not {}", celsius));
+    throw std::invalid_argument(
+        fmt::format("ds1621: the temperature must be a finite number of degrees Celsius, not {}", celsius));
   }
   celsius_ = celsius;
 }
@@ -62,7 +63,8 @@ void Ds1621::setAbsent(bool absent) {
 
 void Ds1621::setNackAtByte(std::optional<int> byte) {
   if (byte && *byte < 0) {
-    throw std::invalid_argument(fmt::format("ds1621: the byte to leave unacknowledged must be 0 or more, not {}", *byte));
+    throw std::invalid_argument(
+        fmt::format("ds1621: the byte to leave unacknowledged must be 0 or more, not {}", *byte));
   }
   if (byte == nackAtByte_) {
     return;
@@ -155,8 +157,7 @@ void Ds1621::takeData(std::uint8_t byte) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -172,20 +173,13 @@ std::uint8_t Ds1621::read() {
   }
   const int index = dataIndex_++;
   switch (*command_) {
-    case kReadTemperature:
-      return index == 0 ? highByte(temperature_) : index == 1 ? lowByte(temperature_) : kUnsetBits;
-    case kAccessTh:
-      return index == 0 ? highByte(th_) : index == 1 ? lowByte(th_) : kUnsetBits;
-    case kAccessTl:
-      return index == 0 ? highByte(tl_) : index == 1 ? lowByte(tl_) : kUnsetBits;
-    case kAccessConfig:
-      return index == 0 ? config_ : kUnsetBits;
-    case kReadCounter:
-      return index == 0 ? countRemain_ : kUnsetBits;
-    case kReadSlope:
-      return index == 0 ? kCountPerDegree : kUnsetBits;
-    default:
-      return kUnsetBits;
+    case kReadTemperature: return index == 0 ? highByte(temperature_) : index == 1 ? lowByte(temperature_) : kUnsetBits;
+    case kAccessTh: return index == 0 ? highByte(th_) : index == 1 ? lowByte(th_) : kUnsetBits;
+    case kAccessTl: return index == 0 ? highByte(tl_) : index == 1 ? lowByte(tl_) : kUnsetBits;
+    case kAccessConfig: return index == 0 ? config_ : kUnsetBits;
+    case kReadCounter: return index == 0 ? countRemain_ : kUnsetBits;
+    case kReadSlope: return index == 0 ? kCountPerDegree : kUnsetBits;
+    default: return kUnsetBits;
   }
 }
 
@@ -217,7 +211,8 @@ void Ds1621::finishConversion() {
   // Count_Remain such that TEMP_READ - 0.25 + (slope - remain) / slope gives the sample back.
   const double wholeDegrees = std::floor(halfDegrees / 2.0);
   const long counted = std::lround((sampled - wholeDegrees + 0.25) * kCountPerDegree);
-  countRemain_ = static_cast<std::uint8_t>(std::clamp(kCountPerDegree - counted, 0L, static_cast<long>(kCountPerDegree)));
+  countRemain_ =
+      static_cast<std::uint8_t>(std::clamp(kCountPerDegree - counted, 0L, static_cast<long>(kCountPerDegree)));
 
   if (asSigned(temperature_) >= asSigned(th_)) {
     config_ |= kThf;

@@ -59,9 +59,7 @@ void I2cMaster::begin(Operation operation, std::uint8_t value, bool flag) {
       layRestartCondition(now);
       end = layByte(now + kRestartTime, value_, true, false);
       break;
-    case Operation::Write:
-      end = layByte(now, value_, true, false);
-      break;
+    case Operation::Write: end = layByte(now, value_, true, false); break;
     case Operation::Read:
       // The slave puts its first bit on the line as soon as the clock is low, so it gives the
       // byte now; with no slave driving SDA the pull-up reads as ones.
@@ -72,8 +70,7 @@ void I2cMaster::begin(Operation operation, std::uint8_t value, bool flag) {
       layStopCondition(now);
       end = now + kStopTime;
       break;
-    case Operation::None:
-      break;
+    case Operation::None: break;
   }
   lay(end, BusAction::Kind::Complete);
   // Played in time order; actions at the same instant keep the order they were laid in.
@@ -101,8 +98,7 @@ void I2cMaster::layRestartCondition(Nanoseconds at) {
   lay(at + kRestartTime, BusAction::Kind::Scl, false);
 }
 
-Nanoseconds I2cMaster::layByte(Nanoseconds at, std::uint8_t byte, bool slaveAcknowledges,
-                               bool masterAcknowledges) {
+Nanoseconds I2cMaster::layByte(Nanoseconds at, std::uint8_t byte, bool slaveAcknowledges, bool masterAcknowledges) {
   for (int bit = 0; bit < 8; ++bit) {
     const Nanoseconds clock = at + bit * kBitTime;
     lay(clock + kQuarterBit, BusAction::Kind::Sda, ((byte >> (7 - bit)) & 1u) != 0);

@@ -72,11 +72,9 @@ TEST(I2cMasterWatched, EventsAtTheInstantOfABusDecisionFallTheSameWayWithOrWitho
       {"the slave starts refusing as a written byte is answered", [](I2cMaster& m) { m.start(0x48, false); },
        [](I2cMaster& m) { m.write(0xAC); }, kAcknowledgeClock, [](Bus& bus) { bus.slave.refusing = true; }},
       {"the clock is held low as a byte read ends", [](I2cMaster& m) { m.start(0x48, true); },
-       [](I2cMaster& m) { m.read(false); }, I2cMaster::kByteTime,
-       [](Bus& bus) { bus.master.setBusHeldLow(true); }},
+       [](I2cMaster& m) { m.read(false); }, I2cMaster::kByteTime, [](Bus& bus) { bus.master.setBusHeldLow(true); }},
       {"the clock is held low as a stop ends", [](I2cMaster& m) { m.start(0x48, false); },
-       [](I2cMaster& m) { m.stop(); }, I2cMaster::kStopTime,
-       [](Bus& bus) { bus.master.setBusHeldLow(true); }},
+       [](I2cMaster& m) { m.stop(); }, I2cMaster::kStopTime, [](Bus& bus) { bus.master.setBusHeldLow(true); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -285,7 +285,8 @@ std::vector<CountRange> everyCountInRanges() {
 
 INSTANTIATE_TEST_SUITE_P(Counts, ConvertersDifferential, ::testing::ValuesIn(everyCountInRanges()),
                          [](const auto& paramInfo) {
-                           return "From" + std::to_string(paramInfo.param.first) + "To" + std::to_string(paramInfo.param.last);
+                           return "From" + std::to_string(paramInfo.param.first) + "To" +
+                                  std::to_string(paramInfo.param.last);
                          });
 
 }  // namespace

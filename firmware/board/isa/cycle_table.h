@@ -64,9 +64,9 @@ inline constexpr unsigned kExceptionReturnCycles = 10;
 [[nodiscard]] unsigned instructionCycles(const ThumbInstruction& instruction, bool afterLoad);
 
 struct BlockCost {
-  std::uint32_t cycles = 0;               // with every conditional branch not taken
+  std::uint32_t cycles = 0;  // with every conditional branch not taken
   std::uint32_t instructions = 0;
-  bool endsInConditionalBranch = false;   // add kPipelineRefillCycles when it is taken
+  bool endsInConditionalBranch = false;  // add kPipelineRefillCycles when it is taken
   bool endsInWaitForInterrupt = false;
 };
 

@@ -53,8 +53,8 @@ std::string typeName(unsigned type) {
 }
 
 std::string mapText() {
-  return fmt::format("flash {:#010x}..{:#010x} and RAM {:#010x}..{:#010x}", kFlash.base, kFlash.end() - 1,
-                     kRam.base, kRam.end() - 1);
+  return fmt::format("flash {:#010x}..{:#010x} and RAM {:#010x}..{:#010x}", kFlash.base, kFlash.end() - 1, kRam.base,
+                     kRam.end() - 1);
 }
 
 void checkHeader(Elf* elf, const std::string& name) {
@@ -108,8 +108,8 @@ std::vector<LoadSegment> readSegments(Elf* elf, std::span<const std::uint8_t> fi
       refuse(name, fmt::format("{}: {} bytes in the file but only {} in memory", segment, ph.p_filesz, ph.p_memsz));
     }
     if (std::uint64_t{ph.p_offset} + ph.p_filesz > file.size()) {
-      refuse(name, fmt::format("{}: its {} bytes at file offset {:#x} lie past the end of the file ({} bytes)",
-                               segment, ph.p_filesz, ph.p_offset, file.size()));
+      refuse(name, fmt::format("{}: its {} bytes at file offset {:#x} lie past the end of the file ({} bytes)", segment,
+                               ph.p_filesz, ph.p_offset, file.size()));
     }
     if (ph.p_filesz > 0 && !inFlashOrRam(ph.p_paddr, ph.p_filesz)) {
       refuse(name, fmt::format("{}: load address {:#010x}..{:#010x} lies outside {}", segment, ph.p_paddr,
@@ -158,8 +158,7 @@ SymbolTable readSymbols(Elf* elf) {
     const std::size_t count = data->d_size / header.sh_entsize;
     for (std::size_t i = 0; i < count; ++i) {
       GElf_Sym sym;
-      if (gelf_getsym(data, static_cast<int>(i), &sym) == nullptr || sym.st_name == 0 ||
-          sym.st_shndx == SHN_UNDEF) {
+      if (gelf_getsym(data, static_cast<int>(i), &sym) == nullptr || sym.st_name == 0 || sym.st_shndx == SHN_UNDEF) {
         continue;
       }
       const int type = GELF_ST_TYPE(sym.st_info);
@@ -173,7 +172,9 @@ SymbolTable readSymbols(Elf* elf) {
       Symbol symbol;
       symbol.name = name;
       symbol.size = static_cast<std::uint32_t>(sym.st_size);
-      symbol.kind = type == STT_OBJECT ? SymbolKind::Object : type == STT_FUNC ? SymbolKind::Function : SymbolKind::Other;
+      symbol.kind = type == STT_OBJECT ? SymbolKind::Object
+                    : type == STT_FUNC ? SymbolKind::Function
+                                       : SymbolKind::Other;
       symbol.address = static_cast<std::uint32_t>(sym.st_value);
       if (symbol.kind == SymbolKind::Function) {
         symbol.address &= ~1u;

@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         segment.index, segment.bytes.size(), segment.memorySize);
     TARVIK_FUZZ_REQUIRE(segment.bytes.empty() || inFlashOrRam(segment.loadAddress, segment.bytes.size()),
                         "segment {} loads at {:#x} outside the map", segment.index, segment.loadAddress);
-    TARVIK_FUZZ_REQUIRE(inFlashOrRam(segment.runAddress, segment.memorySize), "segment {} runs at {:#x} outside the map",
-                        segment.index, segment.runAddress);
+    TARVIK_FUZZ_REQUIRE(inFlashOrRam(segment.runAddress, segment.memorySize),
+                        "segment {} runs at {:#x} outside the map", segment.index, segment.runAddress);
     for (const std::uint32_t address : {segment.runAddress, segment.loadAddress}) {
       if (const auto function = image.functionContaining(address)) {
         TARVIK_FUZZ_REQUIRE(address - function->address < function->size, "{} does not hold {:#x}", function->name,

@@ -28,8 +28,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <memory>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -62,10 +62,9 @@ constexpr const char* kOutsideMap = "access outside flash, RAM and the gate";
 
 int unicornRegister(CoreRegister reg) {
   static constexpr std::array kRegisters = {
-      UC_ARM_REG_R0,  UC_ARM_REG_R1,  UC_ARM_REG_R2,  UC_ARM_REG_R3,   UC_ARM_REG_R4,   UC_ARM_REG_R5,
-      UC_ARM_REG_R6,  UC_ARM_REG_R7,  UC_ARM_REG_R8,  UC_ARM_REG_R9,   UC_ARM_REG_R10,  UC_ARM_REG_R11,
-      UC_ARM_REG_R12, UC_ARM_REG_SP,  UC_ARM_REG_LR,  UC_ARM_REG_PC,   UC_ARM_REG_XPSR, UC_ARM_REG_IPSR,
-      UC_ARM_REG_PRIMASK};
+      UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,   UC_ARM_REG_R3,   UC_ARM_REG_R4,     UC_ARM_REG_R5,  UC_ARM_REG_R6,
+      UC_ARM_REG_R7, UC_ARM_REG_R8, UC_ARM_REG_R9,   UC_ARM_REG_R10,  UC_ARM_REG_R11,    UC_ARM_REG_R12, UC_ARM_REG_SP,
+      UC_ARM_REG_LR, UC_ARM_REG_PC, UC_ARM_REG_XPSR, UC_ARM_REG_IPSR, UC_ARM_REG_PRIMASK};
   return kRegisters[static_cast<std::size_t>(reg)];
 }
 
@@ -79,7 +78,7 @@ namespace {
 std::string sourceName(const std::string& symbol) {
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status),
-                                                  std::free);
+                                                   std::free);
   return status == 0 && demangled ? std::string(demangled.get()) : symbol;
 }
 
@@ -122,12 +121,12 @@ class EmulatedCortexM3::Engine {
     const std::uint32_t initialSp = readWord(kFlash.base);
     const std::uint32_t resetVector = readWord(kFlash.base + 4);
     if (!kRam.contains(initialSp - 4, 4) || (initialSp & 3) != 0) {
-      throw ElfError(fmt::format("{}: initial stack pointer {} (vector 0) is not a word address in RAM",
-                                 image_.name(), hex(initialSp)));
+      throw ElfError(fmt::format("{}: initial stack pointer {} (vector 0) is not a word address in RAM", image_.name(),
+                                 hex(initialSp)));
     }
     if ((resetVector & 1) == 0 || !inFlashOrRam(resetVector & ~1u, 2)) {
-      throw ElfError(fmt::format("{}: reset vector {} is not a Thumb address in flash or RAM", image_.name(),
-                                 hex(resetVector)));
+      throw ElfError(
+          fmt::format("{}: reset vector {} is not a Thumb address in flash or RAM", image_.name(), hex(resetVector)));
     }
     for (int reg = UC_ARM_REG_R0; reg <= UC_ARM_REG_R12; ++reg) {
       writeRegister(reg, 0);
@@ -241,8 +240,7 @@ class EmulatedCortexM3::Engine {
   // Gate calls read their blocks here, many times a virtual second: no allocation.
   void readInto(std::uint32_t address, std::span<std::uint8_t> out) const {
     if (!inFlashOrRam(address, out.size())) {
-      throw std::out_of_range(
-          fmt::format("{} bytes at {}: outside flash and RAM", out.size(), hex(address)));
+      throw std::out_of_range(fmt::format("{} bytes at {}: outside flash and RAM", out.size(), hex(address)));
     }
     if (!out.empty()) {
       uc_mem_read(uc_, address, out.data(), out.size());
@@ -344,8 +342,7 @@ class EmulatedCortexM3::Engine {
           "hooking blocks");
     check(uc_hook_add(uc_, &hook, UC_HOOK_INTR, reinterpret_cast<void*>(&Engine::interruptHook), this, 1, 0),
           "hooking interrupts");
-    check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Engine::invalidAccessHook), this,
-                      1, 0),
+    check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&Engine::invalidAccessHook), this, 1, 0),
           "hooking invalid accesses");
     check(uc_hook_add(uc_, &hook, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&Engine::guardHook),
                       this, guard_, stackBottom_ - 1),
@@ -471,11 +468,8 @@ class EmulatedCortexM3::Engine {
       case UC_ERR_FETCH_UNMAPPED:
       case UC_ERR_READ_PROT:
       case UC_ERR_WRITE_PROT:
-      case UC_ERR_FETCH_PROT:
-        recordFault(kOutsideMap, pc, std::nullopt);
-        return;
-      default:
-        recordFault(fmt::format("hard fault: {}", uc_strerror(error)), pc, std::nullopt);
+      case UC_ERR_FETCH_PROT: recordFault(kOutsideMap, pc, std::nullopt); return;
+      default: recordFault(fmt::format("hard fault: {}", uc_strerror(error)), pc, std::nullopt);
     }
   }
 
@@ -559,9 +553,9 @@ class EmulatedCortexM3::Engine {
     const bool realign = (sp & 4) != 0;
     const std::uint32_t frame = (sp - 32) & ~7u;
     if (!kRam.contains(frame, 32)) {
-      recordFault(fmt::format("hard fault: exception {} entry with the stack pointer at {}, outside RAM", number,
-                              hex(sp)),
-                  faultPc, std::nullopt);
+      recordFault(
+          fmt::format("hard fault: exception {} entry with the stack pointer at {}, outside RAM", number, hex(sp)),
+          faultPc, std::nullopt);
       return std::nullopt;
     }
     if (frame < stackBottom_) {
@@ -576,8 +570,9 @@ class EmulatedCortexM3::Engine {
       return std::nullopt;
     }
     const std::array<std::uint32_t, 8> words = {
-        readRegister(UC_ARM_REG_R0),  readRegister(UC_ARM_REG_R1), readRegister(UC_ARM_REG_R2),
-        readRegister(UC_ARM_REG_R3),  readRegister(UC_ARM_REG_R12), readRegister(UC_ARM_REG_LR),
+        readRegister(UC_ARM_REG_R0),  readRegister(UC_ARM_REG_R1),
+        readRegister(UC_ARM_REG_R2),  readRegister(UC_ARM_REG_R3),
+        readRegister(UC_ARM_REG_R12), readRegister(UC_ARM_REG_LR),
         returnAddress & ~1u,          (xpsr & ~kFrameAlignedBit) | (realign ? kFrameAlignedBit : 0)};
     uc_mem_write(uc_, frame, words.data(), sizeof words);
     writeRegister(UC_ARM_REG_SP, frame);
@@ -672,9 +667,7 @@ class EmulatedCortexM3::Engine {
       case kInterruptSupervisorCall:
         recordFault("hard fault: SVC (supervisor calls are not used on this board)", pc - 2, std::nullopt);
         return;
-      case kInterruptBreakpoint:
-        recordFault("hard fault: BKPT", pc, std::nullopt);
-        return;
+      case kInterruptBreakpoint: recordFault("hard fault: BKPT", pc, std::nullopt); return;
       case kInterruptNoCoprocessor:
         recordFault("undefined instruction: a coprocessor or floating-point instruction (a Cortex-M3 has none)", pc,
                     std::nullopt);
@@ -684,8 +677,7 @@ class EmulatedCortexM3::Engine {
                                        : "hard fault: execution from a non-executable address",
                     pc, pc);
         return;
-      default:
-        recordFault(fmt::format("hard fault: processor exception {} of the engine", number), pc, std::nullopt);
+      default: recordFault(fmt::format("hard fault: processor exception {} of the engine", number), pc, std::nullopt);
     }
   }
 
@@ -695,18 +687,13 @@ class EmulatedCortexM3::Engine {
     }
     switch (type) {
       case UC_MEM_FETCH_UNMAPPED:
-      case UC_MEM_FETCH_PROT:
-        recordFault("execution outside flash and RAM", address, address);
-        break;
+      case UC_MEM_FETCH_PROT: recordFault("execution outside flash and RAM", address, address); break;
       case UC_MEM_WRITE_PROT:
         recordFault(kFlash.contains(address) ? "write to flash" : kOutsideMap, accessingInstruction(address, true),
                     address);
         break;
-      case UC_MEM_WRITE_UNMAPPED:
-        recordFault(kOutsideMap, accessingInstruction(address, true), address);
-        break;
-      default:
-        recordFault(kOutsideMap, accessingInstruction(address, false), address);
+      case UC_MEM_WRITE_UNMAPPED: recordFault(kOutsideMap, accessingInstruction(address, true), address); break;
+      default: recordFault(kOutsideMap, accessingInstruction(address, false), address);
     }
     return false;
   }
@@ -720,8 +707,7 @@ class EmulatedCortexM3::Engine {
   void onGateRead(std::uint32_t offset) {
     if (!endRequested()) {
       const std::uint32_t address = kGate.base + offset;
-      recordFault("gate fault: a read of the gate, which is write-only", accessingInstruction(address, false),
-                  address);
+      recordFault("gate fault: a read of the gate, which is write-only", accessingInstruction(address, false), address);
     }
   }
 
@@ -750,9 +736,7 @@ class EmulatedCortexM3::Engine {
   // return address, a fault's pc): most calls never need it, and finding it costs a decode of
   // the block. The block and the registers are those of the store still: a handler run meanwhile
   // has given them back.
-  std::uint32_t gateStorePc() {
-    return gateAddress_ ? accessingInstruction(*gateAddress_, true) : trace_.block;
-  }
+  std::uint32_t gateStorePc() { return gateAddress_ ? accessingInstruction(*gateAddress_, true) : trace_.block; }
 
   // The hooks Unicorn calls; no exception may leave them.
   static void blockHook(uc_engine*, std::uint64_t address, std::uint32_t size, void* self) {

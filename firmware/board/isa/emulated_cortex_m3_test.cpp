@@ -43,8 +43,8 @@ TEST(EmulatedCortexM3, ConvertsFloatsToIntegersInSoftwareOnTheTarget) {
     float x;
     int expected;  // (int)(x * 3.3f) in single precision, truncated toward zero
   };
-  const Conversion table[] = {{0.0f, 0},      {1.0f, 3},       {10.0f, 33},   {-1.5f, -4},     {0.3f, 0},
-                              {2.5f, 8},      {100.25f, 330},  {-7.9f, -26},  {1234.5f, 4073}, {0.9999f, 3}};
+  const Conversion table[] = {{0.0f, 0}, {1.0f, 3},      {10.0f, 33},  {-1.5f, -4},     {0.3f, 0},
+                              {2.5f, 8}, {100.25f, 330}, {-7.9f, -26}, {1234.5f, 4073}, {0.9999f, 3}};
   TestBoard board("softfloat");
   const RunResult result = board.run();
   ASSERT_FALSE(result.fault) << result.fault->describe();

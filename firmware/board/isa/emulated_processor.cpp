@@ -55,9 +55,8 @@ bool CoreMemory::read(std::uint32_t address, std::span<std::uint8_t> out) const 
 EmulatedProcessor::EmulatedProcessor(VirtualBoard& board, EmulatedCortexM3& core)
     : VirtualProcessor(board.scheduler, board.interrupts), core_(core), memory_(core), dispatcher_(memory_) {
   core_.onCycles([this](std::uint64_t cycles) { spendCycles(cycles); });
-  core_.onGateWrite([this](std::uint32_t offset, std::uint32_t value, unsigned size) {
-    serviceGate(offset, value, size);
-  });
+  core_.onGateWrite(
+      [this](std::uint32_t offset, std::uint32_t value, unsigned size) { serviceGate(offset, value, size); });
   core_.onWaitForInterrupt([this] { idleUntilInterrupt(); });
 }
 
@@ -145,14 +144,15 @@ void EmulatedProcessor::idleUntilInterrupt() {
 
 void EmulatedProcessor::serviceGate(std::uint32_t offset, std::uint32_t value, unsigned size) {
   if (offset != TARVIK_GATE_CALL_OFFSET || size != 4) {
-    core_.raiseGateFault(fmt::format("a {}-byte store at offset 0x{:X} of the gate: only a word store into CALL "
-                                     "makes a call",
-                                     size, offset));
+    core_.raiseGateFault(
+        fmt::format("a {}-byte store at offset 0x{:X} of the gate: only a word store into CALL "
+                    "makes a call",
+                    size, offset));
     return;
   }
   if (!callBlockInRam(value)) {
-    core_.raiseGateFault(fmt::format("call block at 0x{:08X}: not a word-aligned block of {} words in RAM", value,
-                                     kCallBlockWords));
+    core_.raiseGateFault(
+        fmt::format("call block at 0x{:08X}: not a word-aligned block of {} words in RAM", value, kCallBlockWords));
     return;
   }
   GateCall call{};

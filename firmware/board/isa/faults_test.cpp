@@ -30,11 +30,10 @@ TEST(Faults, EndTheRunNamingKindInstructionFunctionAndAddress) {
       {2, "write to flash", "ecrit_flash_ici", "ecrit_flash", 0x104},
       {3, "undefined instruction", "instruction_indefinie_ici", "instruction_indefinie", std::nullopt},
       {5, "gate fault: a read of the gate, which is write-only", "lit_la_porte_ici", "lit_la_porte", kGate.base},
-      {6, "hard fault: branch to an address without the Thumb bit", "lit_hors_carte", "lit_hors_carte",
-       std::nullopt},
+      {6, "hard fault: branch to an address without the Thumb bit", "lit_hors_carte", "lit_hors_carte", std::nullopt},
       {7, "execution outside flash and RAM", "", "", 0x30000000},
-      {8, "hard fault: SVC (supervisor calls are not used on this board)", "appel_superviseur_ici",
-       "appel_superviseur", std::nullopt},
+      {8, "hard fault: SVC (supervisor calls are not used on this board)", "appel_superviseur_ici", "appel_superviseur",
+       std::nullopt},
       {9, "gate fault: call block refused", "porte_refusee_ici", "porte_refusee", std::nullopt},
   };
   for (const auto& c : cases) {

@@ -26,9 +26,9 @@ class OpenDwarf {
     dwarf_ = dwarf_begin(descriptor_, DWARF_C_READ);
     if (dwarf_ == nullptr) {
       ::close(descriptor_);
-      throw std::runtime_error(fmt::format(
-          "'{}' carries no debug information to find its variables in (build it with -g): {}", elf.string(),
-          dwarf_errmsg(-1)));
+      throw std::runtime_error(
+          fmt::format("'{}' carries no debug information to find its variables in (build it with -g): {}", elf.string(),
+                      dwarf_errmsg(-1)));
     }
   }
   ~OpenDwarf() {
@@ -61,8 +61,7 @@ std::optional<VariableType> scalarType(Dwarf_Die* base) {
     return std::nullopt;
   }
   switch (*encoding) {
-    case DW_ATE_float:
-      return *size == 4 ? std::optional(VariableType::F32) : std::nullopt;
+    case DW_ATE_float: return *size == 4 ? std::optional(VariableType::F32) : std::nullopt;
     case DW_ATE_unsigned:
     case DW_ATE_unsigned_char:
     case DW_ATE_boolean:
@@ -76,8 +75,7 @@ std::optional<VariableType> scalarType(Dwarf_Die* base) {
       if (*size == 1) return VariableType::I8;
       if (*size == 2) return VariableType::I16;
       return std::nullopt;
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -145,9 +143,10 @@ std::vector<TargetVariable> readTargetVariables(const std::filesystem::path& elf
         // A definition that completes an earlier declaration takes its name from the declaration's
         // entry, which dwarf_diename does not follow: ask for the name through the integration.
         Dwarf_Attribute nameAttribute;
-        const char* name = dwarf_tag(&child) == DW_TAG_variable && dwarf_attr_integrate(&child, DW_AT_name, &nameAttribute)
-                               ? dwarf_formstring(&nameAttribute)
-                               : nullptr;
+        const char* name =
+            dwarf_tag(&child) == DW_TAG_variable && dwarf_attr_integrate(&child, DW_AT_name, &nameAttribute)
+                ? dwarf_formstring(&nameAttribute)
+                : nullptr;
         if (name == nullptr) {
           continue;
         }

@@ -61,9 +61,8 @@ TEST_F(TarvikBoardCommand, AnImageThatFaultsEndsWithOneMessageNamingTheFaultPcFu
   };
   const Case cases[] = {
       // 10 ms of CyDelay after LED2, then the store into flash.
-      {"faute_ecriture_flash",
-       R"(the run stopped at 0\.0100\d{5} s: the image faulted: write to flash at 0x00000400, )"
-       R"(pc 0x[0-9a-f]{8} in ecrireEnFlash\(\)\n)"},
+      {"faute_ecriture_flash", R"(the run stopped at 0\.0100\d{5} s: the image faulted: write to flash at 0x00000400, )"
+                               R"(pc 0x[0-9a-f]{8} in ecrireEnFlash\(\)\n)"},
       // The recursion reaches the guard below the stack in its own frame or in a stub it calls.
       {"faute_pile",
        R"(the run stopped at 0\.0000\d{5} s: the image faulted: stack overflow into the guard at 0x2000[0-9a-f]{4}, )"
@@ -117,7 +116,8 @@ TEST_F(TarvikBoardCommand, ReadsTheImagesVariablesAndReportsItsStack) {
 }
 
 TEST_F(TarvikBoardCommand, JitterGivesAnotherInterleavingThatASeedReplaysExactly) {
-  const std::string demo = "'" + image("fw_systeme") + "' --scenario '" TARVIK_SOURCE_DIR "/scenarios/demo.scn' --trace";
+  const std::string demo =
+      "'" + image("fw_systeme") + "' --scenario '" TARVIK_SOURCE_DIR "/scenarios/demo.scn' --trace";
   const CommandResult plain = run(demo);
   const CommandResult seeded = run(demo + " --jitter 7");
   const CommandResult again = run(demo + " --jitter 7");

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <iostream>
 #include <optional>
-#include <variant>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "emulated_image_entry.h"

@@ -33,8 +33,8 @@ ThumbInstruction branch(std::uint8_t size, bool conditional) {
 }
 
 ThumbInstruction singleAccess(std::uint8_t size, bool store, bool registerOffset, MemoryAccess access) {
-  ThumbInstruction instruction = withTiming(
-      size, store ? (registerOffset ? Timing::StoreRegister : Timing::StoreImmediate) : Timing::Load);
+  ThumbInstruction instruction =
+      withTiming(size, store ? (registerOffset ? Timing::StoreRegister : Timing::StoreImmediate) : Timing::Load);
   access.store = store;
   instruction.access = access;
   return instruction;
@@ -110,8 +110,7 @@ ThumbInstruction decode16(unsigned hw) {
     case 0b0000:
     case 0b0001:
     case 0b0010:
-    case 0b0011:
-      return dataProcessing(2);  // shifts, ADD, SUB, MOV, CMP
+    case 0b0011: return dataProcessing(2);  // shifts, ADD, SUB, MOV, CMP
     case 0b0100:
       if (bits(hw, 11, 10) == 0b00) {
         return dataProcessing(2);  // AND ... MVN, MUL included
@@ -147,10 +146,8 @@ ThumbInstruction decode16(unsigned hw) {
     case 0b1001:
       return singleAccess(2, !bit(hw, 11), false,
                           immediateAccess(13, static_cast<std::int32_t>(bits(hw, 7, 0) * 4), 4));
-    case 0b1010:
-      return dataProcessing(2);  // ADR, ADD Rd, SP, #imm
-    case 0b1011:
-      return decodeMiscellaneous16(hw);
+    case 0b1010: return dataProcessing(2);  // ADR, ADD Rd, SP, #imm
+    case 0b1011: return decodeMiscellaneous16(hw);
     case 0b1100: {
       const unsigned base = bits(hw, 10, 8);
       return multiple(2, !bit(hw, 11), base, bits(hw, 7, 0), false);  // STMIA, LDMIA
@@ -159,9 +156,8 @@ ThumbInstruction decode16(unsigned hw) {
       if (bits(hw, 11, 9) == 0b111) {
         return withTiming(2, Timing::Trap);  // UDF, SVC
       }
-      return branch(2, true);  // B<cond>
-    default:
-      return branch(2, false);  // B (0b1110; 0b1111 is a 32-bit prefix and never reaches here)
+      return branch(2, true);          // B<cond>
+    default: return branch(2, false);  // B (0b1110; 0b1111 is a 32-bit prefix and never reaches here)
   }
 }
 
@@ -250,7 +246,7 @@ ThumbInstruction decodeBranchesAndControl(unsigned hw1, unsigned hw2) {
     switch (bits(hw2, 7, 4)) {
       case 0b0010: return withTiming(4, Timing::Hint);  // CLREX
       case 0b0100:
-      case 0b0101: return withTiming(4, Timing::Barrier);  // DSB, DMB
+      case 0b0101: return withTiming(4, Timing::Barrier);             // DSB, DMB
       case 0b0110: return withTiming(4, Timing::InstructionBarrier);  // ISB
       default: return withTiming(4, Timing::Trap);
     }
@@ -408,8 +404,8 @@ ThumbInstruction decodeThumb(std::uint16_t first, std::uint16_t second) {
 }
 
 std::optional<std::uint32_t> locateAccess(std::span<const std::uint8_t> code, std::uint32_t address,
-                                          const std::array<std::uint32_t, 16>& registers,
-                                          std::uint32_t faultAddress, bool store) {
+                                          const std::array<std::uint32_t, 16>& registers, std::uint32_t faultAddress,
+                                          bool store) {
   std::optional<std::uint32_t> covering;
   std::optional<std::uint32_t> onlyOne;
   unsigned sameDirection = 0;

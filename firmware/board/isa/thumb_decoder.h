@@ -42,10 +42,10 @@ struct MemoryAccess {
   std::int32_t offset = 0;          // immediate offset, signed
   std::int8_t offsetRegister = -1;  // or a register offset, shifted left by `shift`
   std::uint8_t shift = 0;
-  bool indexed = true;              // false: post-indexed, the base alone is the address
-  bool decrementBefore = false;     // STMDB, LDMDB, PUSH: the lowest address is base - bytes * transfers
-  std::uint8_t bytes = 4;           // per transfer
-  std::uint8_t transfers = 1;       // 2 for LDRD and STRD, the register count for LDM and STM
+  bool indexed = true;           // false: post-indexed, the base alone is the address
+  bool decrementBefore = false;  // STMDB, LDMDB, PUSH: the lowest address is base - bytes * transfers
+  std::uint8_t bytes = 4;        // per transfer
+  std::uint8_t transfers = 1;    // 2 for LDRD and STRD, the register count for LDM and STM
 
   [[nodiscard]] std::uint32_t length() const { return std::uint32_t{bytes} * transfers; }
   // The lowest address the access touches, given the registers (R0..R15, R15 unused) and the

@@ -132,15 +132,14 @@ constexpr std::array<std::string_view, 8> kCgramTexts = {"⓪", "①", "②", "�
 // 0xA1 to 0xDF: half-width katakana and marks, in the order of the ROM, the last one the
 // degree sign.
 constexpr std::array<std::string_view, 63> kKanaTexts = {
-    "｡", "｢", "｣", "､", "･", "ｦ", "ｧ", "ｨ", "ｩ", "ｪ", "ｫ", "ｬ", "ｭ", "ｮ", "ｯ", "ｰ",
-    "ｱ", "ｲ", "ｳ", "ｴ", "ｵ", "ｶ", "ｷ", "ｸ", "ｹ", "ｺ", "ｻ", "ｼ", "ｽ", "ｾ", "ｿ", "ﾀ",
-    "ﾁ", "ﾂ", "ﾃ", "ﾄ", "ﾅ", "ﾆ", "ﾇ", "ﾈ", "ﾉ", "ﾊ", "ﾋ", "ﾌ", "ﾍ", "ﾎ", "ﾏ", "ﾐ",
-    "ﾑ", "ﾒ", "ﾓ", "ﾔ", "ﾕ", "ﾖ", "ﾗ", "ﾘ", "ﾙ", "ﾚ", "ﾛ", "ﾜ", "ﾝ", "ﾞ", "°"};
+    "｡", "｢", "｣", "､", "･", "ｦ", "ｧ", "ｨ", "ｩ", "ｪ", "ｫ", "ｬ", "ｭ", "ｮ", "ｯ", "ｰ", "ｱ", "ｲ", "ｳ", "ｴ", "ｵ",
+    "ｶ", "ｷ", "ｸ", "ｹ", "ｺ", "ｻ", "ｼ", "ｽ", "ｾ", "ｿ", "ﾀ", "ﾁ", "ﾂ", "ﾃ", "ﾄ", "ﾅ", "ﾆ", "ﾇ", "ﾈ", "ﾉ", "ﾊ",
+    "ﾋ", "ﾌ", "ﾍ", "ﾎ", "ﾏ", "ﾐ", "ﾑ", "ﾒ", "ﾓ", "ﾔ", "ﾕ", "ﾖ", "ﾗ", "ﾘ", "ﾙ", "ﾚ", "ﾛ", "ﾜ", "ﾝ", "ﾞ", "°"};
 
 // 0xE0 to 0xFF: Greek letters, accented and descending letters, and symbols.
-constexpr std::array<std::string_view, 32> kSymbolTexts = {
-    "α", "ä", "β", "ε", "μ", "σ", "ρ", "g", "√", "⁻¹", "j", "ˣ", "¢", "£", "ñ", "ö",
-    "p", "q", "θ", "∞", "Ω", "ü", "Σ", "π", "x̄", "y", "千", "万", "円", "÷", " ", "█"};
+constexpr std::array<std::string_view, 32> kSymbolTexts = {"α", "ä", "β", "ε", "μ",  "σ",  "ρ",  "g", "√", "⁻¹", "j",
+                                                           "ˣ", "¢", "£", "ñ", "ö",  "p",  "q",  "θ", "∞", "Ω",  "ü",
+                                                           "Σ", "π", "x̄", "y", "千", "万", "円", "÷", " ", "█"};
 
 constexpr std::array<char, 96> makeAsciiChars() {
   std::array<char, 96> chars{};
@@ -168,14 +167,10 @@ std::string_view characterText(std::uint8_t code) {
     return kCgramTexts[cgramGlyphIndex(code)];
   }
   switch (code) {
-    case 0x5C:
-      return "¥";
-    case 0x7E:
-      return "→";
-    case 0x7F:
-      return "←";
-    default:
-      break;
+    case 0x5C: return "¥";
+    case 0x7E: return "→";
+    case 0x7F: return "←";
+    default: break;
   }
   if (code >= kFirstRomCode && code < 0x80) {
     return {&kAsciiChars[code - kFirstRomCode], 1};

@@ -30,9 +30,9 @@ TEST(CharacterRom, CodesReadAsTheA00RomShowsThem) {
     std::uint8_t code;
     std::string_view text;
   };
-  const Case cases[] = {{'A', "A"},  {' ', " "},  {'~' - 1, "}"}, {0x5C, "¥"},  {0x7E, "→"}, {0x7F, "←"},
-                        {0xDF, "°"}, {0xA1, "｡"}, {0xB1, "ｱ"},    {0xE4, "μ"},  {0xFF, "█"}, {0x00, "⓪"},
-                        {0x0F, "⑦"}, {0x10, " "}, {0x80, " "}};
+  const Case cases[] = {{'A', "A"},  {' ', " "},  {'~' - 1, "}"}, {0x5C, "¥"}, {0x7E, "→"},
+                        {0x7F, "←"}, {0xDF, "°"}, {0xA1, "｡"},    {0xB1, "ｱ"}, {0xE4, "μ"},
+                        {0xFF, "█"}, {0x00, "⓪"}, {0x0F, "⑦"},    {0x10, " "}, {0x80, " "}};
   for (const auto& c : cases) {
     EXPECT_EQ(characterText(c.code), c.text) << int(c.code);
   }

@@ -125,9 +125,9 @@ std::uint8_t Hd44780::busyAndAddress() const {
 
 void Hd44780::execute(bool rs, std::uint8_t byte) {
   if (busy()) {
-    observer_.note(fmt::format("LCD: {} 0x{:02X} arrived while busy and was not executed",
-                               rs ? "data" : "instruction", byte),
-                   scheduler_.now());
+    observer_.note(
+        fmt::format("LCD: {} 0x{:02X} arrived while busy and was not executed", rs ? "data" : "instruction", byte),
+        scheduler_.now());
     return;
   }
   const int cursorBefore = cursorPlace();
@@ -246,9 +246,9 @@ void Hd44780::writeData(std::uint8_t value) {
     differs = ddram_[cell] != value;
     ddram_[cell] = value;
   } else {
-    observer_.note(fmt::format("LCD: data 0x{:02X} written at 0x{:02X}, outside display RAM, was lost",
-                               value, address_),
-                   scheduler_.now());
+    observer_.note(
+        fmt::format("LCD: data 0x{:02X} written at 0x{:02X}, outside display RAM, was lost", value, address_),
+        scheduler_.now());
   }
   stepAddress(increment_ ? +1 : -1);
   if (!addressingCgram_ && shiftOnWrite_) {
@@ -285,8 +285,8 @@ void Hd44780::stepAddress(int direction) {
     return;
   }
   if (!twoLines_) {
-    address_ = static_cast<std::uint8_t>(
-        address_ > kOneLineEnd ? (address_ + direction) & 0x7F : wrap(address_ + direction, kOneLineEnd + 1));
+    address_ = static_cast<std::uint8_t>(address_ > kOneLineEnd ? (address_ + direction) & 0x7F
+                                                                : wrap(address_ + direction, kOneLineEnd + 1));
     return;
   }
   if (direction > 0) {

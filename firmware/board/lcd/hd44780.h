@@ -30,9 +30,9 @@ class Hd44780 {
 
   static constexpr int kVisibleColumns = 16;
   static constexpr int kVisibleRows = 2;
-  static constexpr int kLineLength = 40;           // cells per line with two lines
-  static constexpr std::size_t kDdramSize = 80;    // cells in all
-  static constexpr std::size_t kCgramSize = 64;    // eight glyphs of eight rows
+  static constexpr int kLineLength = 40;         // cells per line with two lines
+  static constexpr std::size_t kDdramSize = 80;  // cells in all
+  static constexpr std::size_t kCgramSize = 64;  // eight glyphs of eight rows
 
   Hd44780(Scheduler& scheduler, BoardObserver& observer);
 
@@ -108,11 +108,11 @@ class Hd44780 {
 
   // Interface state.
   bool eightBit_ = true;
-  bool highNibbleNext_ = true;      // 4-bit only: the next strobe carries DB7..DB4 of a byte
-  bool pendingIsRead_ = false;      // kind of the half byte already transferred
+  bool highNibbleNext_ = true;  // 4-bit only: the next strobe carries DB7..DB4 of a byte
+  bool pendingIsRead_ = false;  // kind of the half byte already transferred
   bool pendingRs_ = false;
-  std::uint8_t pendingHigh_ = 0;    // first half of a write
-  std::uint8_t readLatch_ = 0;      // byte being read out, latched at its first half
+  std::uint8_t pendingHigh_ = 0;  // first half of a write
+  std::uint8_t readLatch_ = 0;    // byte being read out, latched at its first half
 
   // Execution state.
   Nanoseconds busyUntil_ = 0;

@@ -201,7 +201,7 @@ TEST_F(Hd44780Test, DisplayAddressesWrapAsTheLineModeSays) {
     std::uint8_t after;
   };
   const Case cases[] = {
-      {true, 0x06, 0x27, 0x40}, {true, 0x06, 0x67, 0x00}, {true, 0x04, 0x40, 0x27},
+      {true, 0x06, 0x27, 0x40}, {true, 0x06, 0x67, 0x00},  {true, 0x04, 0x40, 0x27},
       {true, 0x04, 0x00, 0x67}, {false, 0x06, 0x4F, 0x00}, {false, 0x04, 0x00, 0x4F},
   };
   for (const auto& c : cases) {
@@ -249,11 +249,9 @@ TEST_F(Hd44780Test, ExecutionTimesFollowTheInstruction) {
     Nanoseconds execution;
   };
   const Case cases[] = {
-      {false, 0x01, 1520 * kMicrosecond}, {false, 0x02, 1520 * kMicrosecond},
-      {false, 0x06, 37 * kMicrosecond},   {false, 0x0C, 37 * kMicrosecond},
-      {false, 0x14, 37 * kMicrosecond},   {false, 0x28, 37 * kMicrosecond},
-      {false, 0x40, 37 * kMicrosecond},   {false, 0x80, 37 * kMicrosecond},
-      {true, 'A', 37 * kMicrosecond},
+      {false, 0x01, 1520 * kMicrosecond}, {false, 0x02, 1520 * kMicrosecond}, {false, 0x06, 37 * kMicrosecond},
+      {false, 0x0C, 37 * kMicrosecond},   {false, 0x14, 37 * kMicrosecond},   {false, 0x28, 37 * kMicrosecond},
+      {false, 0x40, 37 * kMicrosecond},   {false, 0x80, 37 * kMicrosecond},   {true, 'A', 37 * kMicrosecond},
   };
   initialiseFourBitTwoLines();
   for (const auto& c : cases) {

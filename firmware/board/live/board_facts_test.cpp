@@ -23,7 +23,9 @@ TEST_F(BoardFactsTest, ReadsTheLitRowsAndOnlyTheGlyphsTheyShow) {
   lcd.glyph(2, kArrow);
   lcd.glyph(5, kBox);
   // Code 0x0A is glyph 2 again; glyph 5 is loaded but not shown.
-  lcd.row(0, std::string_view("T \x02 25\xDF""C \x0A", 10));
+  lcd.row(0, std::string_view("T \x02 25\xDF"
+                              "C \x0A",
+                              10));
   lcd.row(1, "Tension");
 
   const BoardFacts facts = readFacts(*board);

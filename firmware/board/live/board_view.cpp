@@ -57,8 +57,7 @@ struct BoardView::State {
   TerminalScreen terminal;
 };
 
-BoardView::BoardView(VirtualBoard& board, ApplyLine apply)
-    : state_(std::make_unique<State>(board, std::move(apply))) {
+BoardView::BoardView(VirtualBoard& board, ApplyLine apply) : state_(std::make_unique<State>(board, std::move(apply))) {
   board.observers.attach(this);
 }
 

@@ -24,8 +24,12 @@ TEST(LitDisplayWatch, GapsShorterThanThePersistenceLookLit) {
       {"in a short gap", false, {{true, 0}, {false, kSecond}}, false, kSecond + 40 * kMicrosecond, true},
       {"dark for longer", false, {{true, 0}, {false, kSecond}}, false, kSecond + kPersistence, false},
       {"lit when watched, dark since", true, {{false, 10}}, false, 10 + kPersistence - 1, true},
-      {"changes while dark leave the dark's start", false,
-       {{true, 0}, {false, kSecond}, {false, kSecond + kPersistence / 2}}, false, kSecond + kPersistence, false},
+      {"changes while dark leave the dark's start",
+       false,
+       {{true, 0}, {false, kSecond}, {false, kSecond + kPersistence / 2}},
+       false,
+       kSecond + kPersistence,
+       false},
   };
   for (const Case& c : cases) {
     LitDisplayWatch watch(c.onAtStart);

@@ -71,7 +71,8 @@ void LiveSession::turn() {
     lastLateAt_ = host;
     if (!saidBehind_) {
       saidBehind_ = true;
-      say(fmt::format("the run cannot keep up with {:g} times real time: it was {} behind at {} of virtual "
+      say(
+          fmt::format("the run cannot keep up with {:g} times real time: it was {} behind at {} of virtual "
                       "time, and goes on at the pace it can",
                       options_.factor, formatSeconds(*late), formatTraceTime(now)));
     }

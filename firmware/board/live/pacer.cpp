@@ -46,8 +46,7 @@ std::optional<double> PaceMeter::pace() const {
   if (!from || latest_.hostAt - from->hostAt < kWindow / 10) {
     return std::nullopt;
   }
-  return static_cast<double>(latest_.virtualAt - from->virtualAt) /
-         static_cast<double>(latest_.hostAt - from->hostAt);
+  return static_cast<double>(latest_.virtualAt - from->virtualAt) / static_cast<double>(latest_.hostAt - from->hostAt);
 }
 
 }  // namespace tarvik::board::live

@@ -16,7 +16,7 @@ TEST(Pacer, VirtualInstantsFallDueAtTheFactorFromTheOrigin) {
     Nanoseconds hostDue;
   };
   const Case cases[] = {
-      {1.0, 2 * kSecond, kHostStart + 1 * kSecond},        // virtual origin at 1 s
+      {1.0, 2 * kSecond, kHostStart + 1 * kSecond},  // virtual origin at 1 s
       {20.0, 3 * kSecond, kHostStart + 100 * kMillisecond},
       {0.5, 1500 * kMillisecond, kHostStart + 1 * kSecond},
       {1e6, 3601 * kSecond, kHostStart + 3600 * kMicrosecond},

@@ -72,7 +72,9 @@ PanelLine portLine(const LiveStatus& status) {
 std::vector<PanelLine> lcdLines(const BoardFacts& facts) {
   const LcdScreen& screen = facts.screen;
   std::vector<PanelLine> lines(5);
-  lines[0].add("LCD", Tone::Heading).add(screen.on ? "  display on" : "  display off", screen.on ? Tone::Plain : Tone::Dim);
+  lines[0]
+      .add("LCD", Tone::Heading)
+      .add(screen.on ? "  display on" : "  display off", screen.on ? Tone::Plain : Tone::Dim);
   const std::string rule = [] {
     std::string r;
     for (int i = 0; i < Hd44780::kVisibleColumns; ++i) {
@@ -159,8 +161,8 @@ Tone serialTone(std::string_view kind) { return kind == "rx" ? Tone::Lit : Tone:
 std::vector<PanelLine> legendLines(std::size_t columns) {
   std::vector<PanelLine> lines{headed("Keys")};
   for (const KeyBinding& binding : keyBindings()) {
-    const std::string keys = binding.keys.size() == 2 ? fmt::format("{}/{}", binding.keys[0], binding.keys[1])
-                                                      : std::string(binding.keys);
+    const std::string keys =
+        binding.keys.size() == 2 ? fmt::format("{}/{}", binding.keys[0], binding.keys[1]) : std::string(binding.keys);
     const std::size_t width = columnsOf(keys) + 1 + columnsOf(binding.does);
     if (lines.back().columns() + width > columns && lines.back().columns() > kHeadingWidth) {
       lines.push_back(PanelLine{});
@@ -174,7 +176,8 @@ std::vector<PanelLine> legendLines(std::size_t columns) {
 std::vector<PanelLine> bottomLines(const PanelContent& content, std::size_t columns) {
   std::vector<PanelLine> lines;
   const std::string& note = content.serial.latestNote();
-  lines.push_back(headed("Note").add(note.empty() ? std::string("none") : note, note.empty() ? Tone::Dim : Tone::Plain));
+  lines.push_back(
+      headed("Note").add(note.empty() ? std::string("none") : note, note.empty() ? Tone::Dim : Tone::Plain));
   lines.push_back(headed("Key").add(std::string(content.keyMessage)));
   lines.push_back(headed("Run").add(content.status.message, Tone::Alert));
   for (PanelLine& line : legendLines(columns)) {
@@ -212,10 +215,10 @@ std::vector<PanelLine> composePanel(const PanelContent& content, const PanelSize
   std::vector<PanelLine> lines = std::move(top);
   const std::size_t spare = rows - lines.size() - bottom.size();
   if (spare > 1) {
-    lines.push_back(headed("Serial")
-                        .add(fmt::format("{} bytes sent, {} received", content.serial.bytesSent(),
-                                         content.serial.bytesReceived()))
-                        .add("   tx sent, rx received, frame decoded from what was sent", Tone::Dim));
+    lines.push_back(
+        headed("Serial")
+            .add(fmt::format("{} bytes sent, {} received", content.serial.bytesSent(), content.serial.bytesReceived()))
+            .add("   tx sent, rx received, frame decoded from what was sent", Tone::Dim));
     const std::deque<LogLine>& serial = content.serial.serialLines();
     const std::size_t shown = std::min(spare - 1, serial.size());
     for (auto it = serial.end() - static_cast<std::ptrdiff_t>(shown); it != serial.end(); ++it) {

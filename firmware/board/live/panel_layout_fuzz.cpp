@@ -109,9 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   status.behind = in.boolean();
   status.ptyBytesDropped = in.integer<std::uint64_t>(0, ~std::uint64_t{0});
-  for (bool* pin : {&facts.led2, &facts.led3, &facts.trip, &facts.supply, &facts.sw1, &facts.bp1, &facts.bp2,
-                    &facts.pin7, &facts.faults.ds1621Absent, &facts.faults.ds1621Stuck, &facts.faults.lcdStuckBusy,
-                    &facts.faults.i2cHeldLow}) {
+  for (bool* pin :
+       {&facts.led2, &facts.led3, &facts.trip, &facts.supply, &facts.sw1, &facts.bp1, &facts.bp2, &facts.pin7,
+        &facts.faults.ds1621Absent, &facts.faults.ds1621Stuck, &facts.faults.lcdStuckBusy, &facts.faults.i2cHeldLow}) {
     *pin = in.boolean();
   }
   if (in.boolean()) {

@@ -16,9 +16,7 @@ namespace {
 
 class PanelLayoutTest : public ::testing::Test {
  protected:
-  PanelLayoutTest() {
-    facts.screen = LcdScreen{true, {"Temp : 23 \u00B0C    ", "Tension : 3.7 V "}};
-  }
+  PanelLayoutTest() { facts.screen = LcdScreen{true, {"Temp : 23 \u00B0C    ", "Tension : 3.7 V "}}; }
 
   [[nodiscard]] std::vector<PanelLine> compose(int rows = 40, int columns = 100, bool utf8 = true) const {
     return composePanel(PanelContent{facts, status, serial, keyMessage}, PanelSize{rows, columns, utf8});
@@ -202,8 +200,8 @@ TEST_F(PanelLayoutTest, AnySizeGivesExactlyItsRowsCutToItsColumns) {
     int rows;
     int columns;
   };
-  for (const Size size : {Size{0, 0}, Size{-3, 80}, Size{1, 1}, Size{3, 10}, Size{10, 40}, Size{24, 80},
-                          Size{40, 100}, Size{25, 0}, Size{200, 300}}) {
+  for (const Size size : {Size{0, 0}, Size{-3, 80}, Size{1, 1}, Size{3, 10}, Size{10, 40}, Size{24, 80}, Size{40, 100},
+                          Size{25, 0}, Size{200, 300}}) {
     for (const bool utf8 : {true, false}) {
       const auto lines = compose(size.rows, size.columns, utf8);
       EXPECT_EQ(lines.size(), static_cast<std::size_t>(std::max(size.rows, 0))) << size.rows << "x" << size.columns;

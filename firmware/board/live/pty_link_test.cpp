@@ -30,7 +30,9 @@ class Client {
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
   [[nodiscard]] bool opened() const { return fd_ >= 0; }
-  void write(std::string_view bytes) const { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void write(std::string_view bytes) const {
+    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   // What arrives within a short while (the other side has already written it).
   [[nodiscard]] std::string read() const {
     std::string bytes;

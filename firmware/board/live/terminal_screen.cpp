@@ -3,9 +3,9 @@
 
 #include <array>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <csignal>
 #include <langinfo.h>
 #include <signal.h>
 #include <stdexcept>

@@ -100,8 +100,7 @@ constexpr std::array kBindings{
     KeyBinding{"n", "DS1621 NACK byte 0-3/off", [](char, const BoardFacts& f) { return cycleNack(f); }},
     KeyBinding{"s", "DS1621 stuck",
                [](char, const BoardFacts& f) {
-                 return f.faults.ds1621Stuck ? lines(ds1621FaultsBut(f, Ds1621Fault::Stuck))
-                                             : lines({"ds1621 stuck"});
+                 return f.faults.ds1621Stuck ? lines(ds1621FaultsBut(f, Ds1621Fault::Stuck)) : lines({"ds1621 stuck"});
                }},
     KeyBinding{"l", "LCD stuck busy",
                [](char, const BoardFacts& f) {
@@ -113,7 +112,10 @@ constexpr std::array kBindings{
                }},
     KeyBinding{"e", "framing error in", [](char, const BoardFacts&) { return lines({"send-error"}); }},
     KeyBinding{"c", "clear faults", [](char, const BoardFacts& f) { return clearFaults(f); }},
-    KeyBinding{"q", "quit", [](char, const BoardFacts&) { return KeyEffect{{}, true, {}}; }},
+    KeyBinding{"q", "quit",
+               [](char, const BoardFacts&) {
+                 return KeyEffect{{}, true, {}};
+               }},
 };
 
 }  // namespace

@@ -4,9 +4,7 @@
 namespace tarvik::board {
 
 LcdScreenSource screenOf(const Hd44780& lcd) {
-  return [&lcd] {
-    return LcdScreen{lcd.displayOn(), {lcd.visibleRowText(0), lcd.visibleRowText(1)}};
-  };
+  return [&lcd] { return LcdScreen{lcd.displayOn(), {lcd.visibleRowText(0), lcd.visibleRowText(1)}}; };
 }
 
 }  // namespace tarvik::board

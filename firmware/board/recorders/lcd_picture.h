@@ -26,8 +26,8 @@ struct LcdPictureLayout {
   static constexpr int kDotPitch = kDotSize + kDotGap;
   static constexpr int kCharacterWidth = 5 * kDotPitch - kDotGap;
   static constexpr int kCharacterHeight = 8 * kDotPitch - kDotGap;
-  static constexpr int kWidth = 2 * kMargin + Hd44780::kVisibleColumns * kCharacterWidth +
-                                (Hd44780::kVisibleColumns - 1) * kCharacterGap;
+  static constexpr int kWidth =
+      2 * kMargin + Hd44780::kVisibleColumns * kCharacterWidth + (Hd44780::kVisibleColumns - 1) * kCharacterGap;
   static constexpr int kHeight =
       2 * kMargin + Hd44780::kVisibleRows * kCharacterHeight + (Hd44780::kVisibleRows - 1) * kRowGap;
 

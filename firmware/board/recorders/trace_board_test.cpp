@@ -22,7 +22,9 @@ TEST(TraceOnBoard, ShowsTheScreenAndSerialLineTheFirmwareProduced) {
   board->observers.attach(&trace);
 
   LCD_Char_1_Start();
-  LCD_Char_1_PrintString("Temp : 23 \xDF" "C");
+  LCD_Char_1_PrintString(
+      "Temp : 23 \xDF"
+      "C");
   LCD_Char_1_Position(1, 0);
   LCD_Char_1_PrintString("Tension");
   UART_1_Start();

@@ -25,21 +25,28 @@ TEST_F(TraceSerial, SentBytesAreGatheredIntoEscapedLines) {
   const Nanoseconds t = kMillisecond;
   const Nanoseconds quiet = SerialLineGatherer::kQuietLimit;
   const std::vector<LineCase> cases = {
-      {"a line feed ends a line", backToBack("hi\r\nok", t),
+      {"a line feed ends a line",
+       backToBack("hi\r\nok", t),
        {R"(    0.001000 s  tx    "hi\r\n")", R"(    0.003083 s  tx    "ok")"}},
       {"more than two idle byte times end a line",
        backToBack("ab", t) + backToBack("cd", t + kByteTime + quiet + 1),
        {R"(    0.001000 s  tx    "ab")", R"(    0.003083 s  tx    "cd")"}},
-      {"two idle byte times do not", backToBack("ab", t) + backToBack("cd", t + kByteTime + quiet),
+      {"two idle byte times do not",
+       backToBack("ab", t) + backToBack("cd", t + kByteTime + quiet),
        {R"(    0.001000 s  tx    "abcd")"}},
-      {"64 bytes end a line", backToBack(std::string(70, 'x'), t),
+      {"64 bytes end a line",
+       backToBack(std::string(70, 'x'), t),
        {"    0.001000 s  tx    \"" + std::string(64, 'x') + "\"", "    0.034333 s  tx    \"xxxxxx\""}},
-      {"scenario escapes", backToBack(std::string("\t\\\"\x00\x1b~\x7f\xff", 8), t),
+      {"scenario escapes",
+       backToBack(std::string("\t\\\"\x00\x1b~\x7f\xff", 8), t),
        {R"(    0.001000 s  tx    "\t\\\"\x00\x1B~\x7F\xFF")"}},
-      {"a header start that no header follows is text", backToBack("ok\x03\xFF\xFF\xFF\nok\n", t),
+      {"a header start that no header follows is text",
+       backToBack("ok\x03\xFF\xFF\xFF\nok\n", t),
        {R"(    0.001000 s  tx    "ok\x03\xFF\xFF\xFF\n")", R"(    0.004645 s  tx    "ok\n")"}},
-      {"so is one that silence cuts short", backToBack("ok\x03\xFF", t) + backToBack("\xFF\xFF\n\n", t + 4 * kByteTime + quiet),
-       {R"(    0.001000 s  tx    "ok\x03\xFF")", R"(    0.004645 s  tx    "\xFF\xFF\n")", R"(    0.006208 s  tx    "\n")"}},
+      {"so is one that silence cuts short",
+       backToBack("ok\x03\xFF", t) + backToBack("\xFF\xFF\n\n", t + 4 * kByteTime + quiet),
+       {R"(    0.001000 s  tx    "ok\x03\xFF")", R"(    0.004645 s  tx    "\xFF\xFF\n")",
+        R"(    0.006208 s  tx    "\n")"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

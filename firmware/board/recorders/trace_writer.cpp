@@ -16,10 +16,11 @@ TraceWriter::TraceWriter(std::ostream& out, Scheduler& scheduler, LcdScreenSourc
       scheduler_(scheduler),
       lcd_(std::move(lcd)),
       lines_(out),
-      lcdSettleWatch_(scheduler.addWatch("trace: lcd settled", [this] {
-        showSettledScreen();
-        release();
-      })),
+      lcdSettleWatch_(scheduler.addWatch("trace: lcd settled",
+                                         [this] {
+                                           showSettledScreen();
+                                           release();
+                                         })),
       sent_(scheduler, "trace: serial sent quiet", linesOfKind("tx")),
       received_(scheduler, "trace: serial received quiet", linesOfKind("rx")),
       frameLines_(linesOfKind("frame")),

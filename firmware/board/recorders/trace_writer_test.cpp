@@ -73,7 +73,8 @@ TEST_F(TraceWriterTest, EachI2cTransferIsOneLineFromStartToStop) {
       {"absent slave", {step(K::Start, 0x90, false), step(K::Stop)}, {"S 90 N P"}},
       {"byte refused", {step(K::Start, 0x90), step(K::Write, 0x22, false), step(K::Stop)}, {"S 90 A W:22 N P"}},
       {"timeout ends the transfer", {step(K::Start, 0x90), step(K::Timeout), step(K::Stop)}, {"S 90 A timeout", "P"}},
-      {"start with a transfer open", {step(K::Start, 0x90), step(K::Start, 0x91), step(K::Stop)},
+      {"start with a transfer open",
+       {step(K::Start, 0x90), step(K::Start, 0x91), step(K::Stop)},
        {"S 90 A", "S 91 A P"}},
       {"left open at the end", {step(K::Start, 0x90), step(K::Write, 0x01)}, {"S 90 A W:01 A"}},
   };

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -88,8 +88,8 @@ std::vector<std::string> runLines(const std::string& command) {
 std::vector<std::string> decode(const std::filesystem::path& vcd, const std::string& decoder,
                                 const std::string& annotations) {
   // 100 ns samples: fine enough for 10 us I2C bits and 52 us serial bits, and quick to decode.
-  const std::string command = fmt::format("{} -I vcd:downsample=100 -i '{}' -P {} -A {} 2>&1", kSigrok,
-                                          vcd.string(), decoder, annotations);
+  const std::string command =
+      fmt::format("{} -I vcd:downsample=100 -i '{}' -P {} -A {} 2>&1", kSigrok, vcd.string(), decoder, annotations);
   std::vector<std::string> lines = runLines(command);
   for (auto& line : lines) {
     const auto colon = line.find(": ");
@@ -145,9 +145,20 @@ TEST_F(VcdSigrok, DecodersReadTheSerialTextAndTheThermometerTransfer) {
 
   const std::vector<std::string> transfer = {
       // "Write" and "Read" are the decoder's reading of the address byte's R/W bit.
-      "Start",          "Write", "Address write: 48", "ACK", "Data write: AA",
-      "ACK",            "Start repeat", "Read", "Address read: 48", "ACK",
-      fmt::format("Data read: {:02X}", msb), "ACK", fmt::format("Data read: {:02X}", lsb), "NACK",
+      "Start",
+      "Write",
+      "Address write: 48",
+      "ACK",
+      "Data write: AA",
+      "ACK",
+      "Start repeat",
+      "Read",
+      "Address read: 48",
+      "ACK",
+      fmt::format("Data read: {:02X}", msb),
+      "ACK",
+      fmt::format("Data read: {:02X}", lsb),
+      "NACK",
       "Stop"};
   EXPECT_THAT(decode(vcdPath, "i2c:scl=i2c_scl:sda=i2c_sda",
                      "i2c=start:repeat-start:address-read:address-write:data-read:data-write:ack:nack:stop"),

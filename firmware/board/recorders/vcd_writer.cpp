@@ -17,8 +17,7 @@ char identifier(std::size_t wireIndex) { return static_cast<char>('A' + wireInde
 std::unique_ptr<std::ofstream> openForWriting(const std::filesystem::path& path) {
   auto file = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
   if (!*file) {
-    throw std::runtime_error(
-        fmt::format("cannot create VCD file '{}': {}", path.string(), std::strerror(errno)));
+    throw std::runtime_error(fmt::format("cannot create VCD file '{}': {}", path.string(), std::strerror(errno)));
   }
   return file;
 }
@@ -39,7 +38,9 @@ VcdWriter::VcdWriter(std::ostream& out, const Levels& initial)
 }
 
 VcdWriter::VcdWriter(const std::filesystem::path& path, const Levels& initial)
-    : file_(openForWriting(path)), out_(*file_), outputName_(fmt::format("VCD file '{}'", path.string())),
+    : file_(openForWriting(path)),
+      out_(*file_),
+      outputName_(fmt::format("VCD file '{}'", path.string())),
       written_(initial) {
   writeHeader();
 }
@@ -79,8 +80,8 @@ void VcdWriter::writeInitialDump() {
 
 void VcdWriter::wireChanged(Wire wire, bool level, Nanoseconds at) {
   if (at < 0 || at <= lastTimestamp_) {
-    throw std::logic_error(fmt::format("{} changed at {} ns, after the VCD was written up to {} ns",
-                                       wireName(wire), at, lastTimestamp_));
+    throw std::logic_error(
+        fmt::format("{} changed at {} ns, after the VCD was written up to {} ns", wireName(wire), at, lastTimestamp_));
   }
   held_.push(Change{at, nextOrder_++, wire, level});
   latestAnnounced_ = std::max(latestAnnounced_, at);

@@ -57,9 +57,7 @@ class VcdWriter final : public BoardObserver {
     std::uint64_t order;  // keeps same-time changes in the order they were reported
     Wire wire;
     bool level;
-    bool operator>(const Change& other) const {
-      return at != other.at ? at > other.at : order > other.order;
-    }
+    bool operator>(const Change& other) const { return at != other.at ? at > other.at : order > other.order; }
   };
 
   void writeHeader();

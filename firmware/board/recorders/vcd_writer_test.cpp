@@ -37,8 +37,7 @@ constexpr const char* kHeader =
     "$enddefinitions $end\n";
 
 // $dumpvars of the board at rest, identifiers A to L in wires.h order.
-constexpr const char* kRestDump =
-    "#0\n$dumpvars\n1A\n1B\n1C\n1D\n1E\n0F\n1G\n1H\n0I\n0J\n0K\n0L\n$end\n";
+constexpr const char* kRestDump = "#0\n$dumpvars\n1A\n1B\n1C\n1D\n1E\n0F\n1G\n1H\n0I\n0J\n0K\n0L\n$end\n";
 
 std::string afterDump(const std::string& vcd) {
   const auto end = vcd.find("$end\n", vcd.find("$dumpvars"));
@@ -89,9 +88,9 @@ TEST(VcdWriter, ChangesAnnouncedAheadAndOutOfOrderComeOutInTimeOrder) {
 TEST(VcdWriter, RepeatedLevelsAndZeroWidthGlitchesAreDropped) {
   std::ostringstream out;
   VcdWriter vcd(out);
-  vcd.wireChanged(Wire::BP2, true, 100);    // already high at rest
+  vcd.wireChanged(Wire::BP2, true, 100);  // already high at rest
   vcd.wireChanged(Wire::LED2, true, 200);
-  vcd.wireChanged(Wire::LED2, true, 300);   // no change
+  vcd.wireChanged(Wire::LED2, true, 300);  // no change
   vcd.wireChanged(Wire::I2cScl, false, 400);
   vcd.wireChanged(Wire::I2cScl, true, 400);  // back where it was within the instant
   vcd.wireChanged(Wire::LED2, false, 500);

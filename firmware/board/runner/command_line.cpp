@@ -3,8 +3,8 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
-#include <limits>
 #include <fmt/format.h>
+#include <limits>
 
 #include "scenario/duration.h"
 #include "scenario/text_escapes.h"
@@ -28,9 +28,10 @@ std::variant<double, std::string> parseRealtimeFactor(std::string_view text) {
   // The range check also refuses nan and the infinities, which from_chars reads.
   if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !(factor >= kSlowestRealtime) ||
       !(factor <= kFastestRealtime)) {
-    return fmt::format("bad factor '{}': write how many times faster than real time, a number from {:g} to {:.0f} "
-                       "(1 is real time, 0.5 half as fast, 20 twenty times faster)",
-                       showWritten(text), kSlowestRealtime, kFastestRealtime);
+    return fmt::format(
+        "bad factor '{}': write how many times faster than real time, a number from {:g} to {:.0f} "
+        "(1 is real time, 0.5 half as fast, 20 twenty times faster)",
+        showWritten(text), kSlowestRealtime, kFastestRealtime);
   }
   return factor;
 }
@@ -44,11 +45,12 @@ std::variant<RunOptions, int> parseCommandLine(std::string_view program, int arg
 
   // A missing scenario file is reported when the scenario is read, like any scenario mistake.
   app.add_option("--scenario", options.scenario, "Scenario to run, one step per line")->type_name("FILE");
-  auto* forOption = app.add_option("--for", runFor,
-                 fmt::format("Virtual time to run (250us, 500ms, 10s, 2min, 1h); with a scenario the run ends "
-                             "with it or at this time, whichever comes first; with neither, {}",
-                             formatDuration(kDefaultRunLength)))
-      ->type_name("DURATION");
+  auto* forOption =
+      app.add_option("--for", runFor,
+                     fmt::format("Virtual time to run (250us, 500ms, 10s, 2min, 1h); with a scenario the run ends "
+                                 "with it or at this time, whichever comes first; with neither, {}",
+                                 formatDuration(kDefaultRunLength)))
+          ->type_name("DURATION");
   app.add_option("--set", options.settings,
                  "An input's value at time 0, named as in the scenario's set step: SW1=0, Pin_7=1, "
                  "lm335=25, battery=3.7, ds1621=21.5")
@@ -58,9 +60,9 @@ std::variant<RunOptions, int> parseCommandLine(std::string_view program, int arg
   app.add_option("--vcd", options.vcd, "Write a value change dump of the board's lines")->type_name("FILE");
   app.add_flag("--trace", options.trace, "Print what changes, time-stamped, on standard output");
   app.add_option("--lcd-picture", options.lcdPicture, "Write the LCD as a PNG picture at the end")->type_name("FILE");
-  auto* jitter = app.add_option("--jitter", jitterSeed,
-                                "Vary the processor's operation costs from this seed (replayed exactly)")
-                     ->type_name("SEED");
+  auto* jitter =
+      app.add_option("--jitter", jitterSeed, "Vary the processor's operation costs from this seed (replayed exactly)")
+          ->type_name("SEED");
   std::string realtimeFactor;
   auto* realtime = app.add_option("--realtime", realtimeFactor,
                                   "Pace virtual time against the host's clock, FACTOR times faster than real time "

@@ -25,9 +25,9 @@ Parsed parse(std::vector<const char*> arguments) {
 
 TEST(CommandLine, ReadsEveryOption) {
   const std::string scenario = __FILE__;  // any existing file
-  const Parsed parsed = parse({"--scenario", scenario.c_str(), "--for", "2min", "--set", "SW1=0", "--set",
-                               "lm335=25", "--serial-out", "s.bin", "--vcd", "l.vcd", "--trace", "--lcd-picture",
-                               "p.png", "--jitter", "18446744073709551615"});
+  const Parsed parsed =
+      parse({"--scenario", scenario.c_str(), "--for", "2min", "--set", "SW1=0", "--set", "lm335=25", "--serial-out",
+             "s.bin", "--vcd", "l.vcd", "--trace", "--lcd-picture", "p.png", "--jitter", "18446744073709551615"});
   ASSERT_TRUE(std::holds_alternative<RunOptions>(parsed.result)) << parsed.err;
   const auto& options = std::get<RunOptions>(parsed.result);
   EXPECT_EQ(options.scenario, scenario);

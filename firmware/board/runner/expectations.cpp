@@ -63,8 +63,7 @@ Mismatch checkSerial(SerialCapture& capture, std::string_view bytes) {
 
 Mismatch checkFrames(SerialCapture& capture, int count) {
   const std::string_view sent = capture.sinceMark();
-  const auto events =
-      frames::decodeAll({reinterpret_cast<const std::uint8_t*>(sent.data()), sent.size()});
+  const auto events = frames::decodeAll({reinterpret_cast<const std::uint8_t*>(sent.data()), sent.size()});
   int complete = 0;
   bool allValid = true;
   std::size_t checkedUpTo = sent.size();

@@ -12,8 +12,7 @@ namespace tarvik::runner {
 
 class HostImageEntry final : public ImageEntry {
  public:
-  HostImageEntry(int (*main)(), std::span<const board::ImageVariable> variables)
-      : main_(main), variables_(variables) {}
+  HostImageEntry(int (*main)(), std::span<const board::ImageVariable> variables) : main_(main), variables_(variables) {}
 
   [[nodiscard]] std::span<const board::ImageVariable> variables() const override { return variables_; }
   [[nodiscard]] const board::VariableMemory& memory() const override { return memory_; }

@@ -95,8 +95,8 @@ class TargetImage final : public ImageEntry {
 
  private:
   TargetRam ram_;
-  const std::array<ImageVariable, 2> variables_{{{"compteur", VariableType::U16, kCompteur, 2},
-                                                 {"nom", VariableType::Bytes, kNom, 8}}};
+  const std::array<ImageVariable, 2> variables_{
+      {{"compteur", VariableType::U16, kCompteur, 2}, {"nom", VariableType::Bytes, kNom, 8}}};
 };
 
 struct Outcome {

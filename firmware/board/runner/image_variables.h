@@ -45,8 +45,7 @@ ImageVariable variable(std::string_view name, const volatile T& value) {
 
 // Arrays of bytes or characters, compared as texts.
 template <class T, std::size_t N>
-  requires(sizeof(T) == 1)
-ImageVariable variable(std::string_view name, const volatile T (&value)[N]) {
+requires(sizeof(T) == 1) ImageVariable variable(std::string_view name, const volatile T (&value)[N]) {
   return ImageVariable{name, VariableType::Bytes, reinterpret_cast<std::uintptr_t>(&value[0]), N};
 }
 

@@ -49,9 +49,9 @@ inline std::array<OutputFile, 3> outputFiles(const RunOptions& options) {
 
 // The process's exit status.
 enum ExitStatus : int {
-  kPassed = 0,         // the run ended and every expectation held
-  kFailed = 1,         // an expectation failed or a wait timed out
-  kBadUsage = 2,       // bad command line, or a scenario that does not parse
+  kPassed = 0,    // the run ended and every expectation held
+  kFailed = 1,    // an expectation failed or a wait timed out
+  kBadUsage = 2,  // bad command line, or a scenario that does not parse
 };
 
 }  // namespace tarvik::runner

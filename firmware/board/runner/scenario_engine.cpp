@@ -2,8 +2,8 @@
 #include "scenario_engine.h"
 
 #include <algorithm>
-#include <type_traits>
 #include <fmt/format.h>
+#include <type_traits>
 
 #include "expectations.h"
 #include "recorders/lcd_picture.h"
@@ -240,13 +240,15 @@ std::optional<ScenarioEngine::Waiting> ScenarioEngine::performOrThrow(const Step
             if (!s.holdFor) {
               return std::nullopt;
             }
-            return Waiting{Wakes::Never, {}, after(*s.holdFor), *s.holdFor, {}, [this, pin = s.pin] {
-                             board_.pins.drive(pin, true);
-                           }};
+            return Waiting{Wakes::Never, {}, after(*s.holdFor),
+                           *s.holdFor,   {}, [this, pin = s.pin] {
+                             board_.pins.drive(pin, true); }};
           },
           [&](const Wait& s) -> Started { return Waiting{Wakes::Never, {}, after(s.duration), s.duration, {}, {}}; },
           [&](const WaitSerial& s) -> Started {
-            return Waiting{Wakes::OnSerial, [this, &s] { return serial_.takeThrough(s.bytes); }, after(s.timeout),
+            return Waiting{Wakes::OnSerial,
+                           [this, &s] { return serial_.takeThrough(s.bytes); },
+                           after(s.timeout),
                            s.timeout,
                            [this] {
                              return fmt::format("sent since the previous serial step: {}",
@@ -255,14 +257,17 @@ std::optional<ScenarioEngine::Waiting> ScenarioEngine::performOrThrow(const Step
                            {}};
           },
           [&](const WaitLcd& s) -> Started {
-            return Waiting{Wakes::OnLcd, [&lcd, &s] { return lcdRowContains(lcd, s.row, s.codes); },
-                           after(s.timeout), s.timeout,
-                           [&lcd, &s] { return fmt::format("row {} shows {}", s.row, showLcdRow(lcd, s.row)); }, {}};
+            return Waiting{Wakes::OnLcd,
+                           [&lcd, &s] { return lcdRowContains(lcd, s.row, s.codes); },
+                           after(s.timeout),
+                           s.timeout,
+                           [&lcd, &s] { return fmt::format("row {} shows {}", s.row, showLcdRow(lcd, s.row)); },
+                           {}};
           },
           [&](const WaitPin& s) -> Started {
-            return Waiting{Wakes::OnPins, [this, &s] { return board_.pins.level(s.pin) == s.level; },
-                           after(s.timeout), s.timeout, [this, &s] { return *checkPin(board_.pins, s.pin, s.level); },
-                           {}};
+            return Waiting{
+                Wakes::OnPins, [this, &s] { return board_.pins.level(s.pin) == s.level; },    after(s.timeout),
+                s.timeout,     [this, &s] { return *checkPin(board_.pins, s.pin, s.level); }, {}};
           },
       },
       step.action);
@@ -272,8 +277,8 @@ void ScenarioEngine::fail(const Step& step, const std::string& detail) {
   if (finished_) {
     return;
   }
-  failure_ = fmt::format("{}: {}: {} (at {})", step.origin.where, step.origin.source, detail,
-                         formatInstant(board_.now()));
+  failure_ =
+      fmt::format("{}: {}: {} (at {})", step.origin.where, step.origin.source, detail, formatInstant(board_.now()));
   end();
 }
 

@@ -106,8 +106,7 @@ struct FailureCase {
 
 TEST_F(EchoImageRun, AFailedStepStopsTheRunNamingItsLineAndWhatWasThere) {
   const FailureCase cases[] = {
-      {"wait-lcd 0 \"pret\"\nexpect lcd 0 \"ready\"", 2,
-       R"(expect lcd 0 "ready": row 0 shows "pret            ")"},
+      {"wait-lcd 0 \"pret\"\nexpect lcd 0 \"ready\"", 2, R"(expect lcd 0 "ready": row 0 shows "pret            ")"},
       {"wait-lcd 0 \"pret\"\nexpect display off", 2, "expect display off: the display is on"},
       {"wait 100ms\nexpect pin LED2 1", 2, "expect pin LED2 1: LED2 is 0"},
       {"wait 100ms\nsend \"abc\"\nwait 5ms\nexpect serial \"abd\"", 4,
@@ -116,7 +115,8 @@ TEST_F(EchoImageRun, AFailedStepStopsTheRunNamingItsLineAndWhatWasThere) {
        "expect frames 1: decoded since the previous serial step:\n    @0 frame 001234"},
       {"wait 100ms\nsend \"F\"\nwait 30ms\nexpect frames 2", 4, "expect frames 2: decoded since the previous"},
       {"wait 100ms\nexpect frames 1", 2, "expect frames 1: nothing was sent since the previous serial step"},
-      {"wait 100ms\nsend \"xyz\"\nwait 5ms\nexpect var octetsRecus 2", 4, "expect var octetsRecus 2: octetsRecus is 3 (0x0003)"},
+      {"wait 100ms\nsend \"xyz\"\nwait 5ms\nexpect var octetsRecus 2", 4,
+       "expect var octetsRecus 2: octetsRecus is 3 (0x0003)"},
       {"wait 100ms\nexpect var ecart 5", 2, "ecart is -5 (0xFFFB)"},
       {"wait 100ms\nexpect var consigne 21.25", 2, "consigne is 21.5 (0x41AC0000)"},
       {"wait 100ms\nexpect var consigne 0x41AC0001", 2, "consigne is 21.5 (0x41AC0000)"},
@@ -212,17 +212,24 @@ struct RefusalCase {
 
 TEST_F(EchoImageRun, MistakesFoundBeforeTheRunAreBadUsageAndNothingRuns) {
   const RefusalCase cases[] = {
-      {"wait 1s\nexpect var nope 1", {}, "t.scn:2: the image has no variable 'nope' (it has: octetsRecus, dernierOctet"},
+      {"wait 1s\nexpect var nope 1",
+       {},
+       "t.scn:2: the image has no variable 'nope' (it has: octetsRecus, dernierOctet"},
       {"expect var octetsRecus \"3\"", {}, "t.scn:1: octetsRecus (uint16): write its value as a number"},
-      {"expect var octetsRecus 65536", {}, "t.scn:1: octetsRecus (uint16): '65536' is not a whole number from 0 to 65535 (or 0x0 to 0xFFFF)"},
+      {"expect var octetsRecus 65536",
+       {},
+       "t.scn:1: octetsRecus (uint16): '65536' is not a whole number from 0 to 65535 (or 0x0 to 0xFFFF)"},
       {"expect var dernierOctet -1", {}, "dernierOctet (uint8): '-1' is not a whole number"},
       {"expect var ecart 0x10000", {}, "ecart (int16): the bit pattern '0x10000' is wider than its 16 bits"},
-      {"expect var dernierOctet 0x0000100", {},
+      {"expect var dernierOctet 0x0000100",
+       {},
        "dernierOctet (uint8): the bit pattern '0x0000100' is wider than its 8 bits"},
       {"expect var ecart 1.5", {}, "ecart (int16): '1.5' is not"},
-      {"expect var consigne 0x100000000", {},
+      {"expect var consigne 0x100000000",
+       {},
        "consigne (float): the bit pattern '0x100000000' is wider than its 32 bits"},
-      {"expect var consigne 0x10000000000000000000000", {},
+      {"expect var consigne 0x10000000000000000000000",
+       {},
        "consigne (float): the bit pattern '0x10000000000000000000000' is wider than its 32 bits"},
       {"expect var consigne -0x1", {}, "consigne (float): '-0x1': a 0x bit pattern takes no sign"},
       {"expect var consigne 1e39", {}, "consigne (float): '1e39' is not a decimal number a float can hold"},
@@ -272,8 +279,7 @@ TEST_F(EchoImageRun, AnOutputThatCannotBeCreatedIsBadUsageAndNothingRuns) {
     const Outcome outcome = run("picture " + file("ran.png").string() + "\nwait 1ms", options);
     EXPECT_EQ(outcome.status, kBadUsage) << c.name << " " << c.path << ": " << outcome.err;
     EXPECT_EQ(outcome.err.rfind(std::string(c.name) + ": cannot create ", 0), 0u) << outcome.err;
-    EXPECT_NE(outcome.err.find("'" + file(c.path).string() + "'"), std::string::npos)
-        << outcome.err;
+    EXPECT_NE(outcome.err.find("'" + file(c.path).string() + "'"), std::string::npos) << outcome.err;
     EXPECT_FALSE(fs::exists(file("ran.png"))) << "the run started: " << c.name << " " << c.path;
   }
 }
@@ -322,8 +328,8 @@ TEST_F(EchoImageRun, WritesSerialTraceAndPictures) {
   options.serialOut = file("serial.bin");
   options.trace = true;
   options.lcdPicture = file("end.png");
-  const std::string scenario = "wait-lcd 0 \"pret\"\nsend \"hi\\x00\\xFF\"\nwait 10ms\npicture " +
-                               file("step.png").string() + "\n";
+  const std::string scenario =
+      "wait-lcd 0 \"pret\"\nsend \"hi\\x00\\xFF\"\nwait 10ms\npicture " + file("step.png").string() + "\n";
   const Outcome outcome = run(scenario, options);
   EXPECT_EQ(outcome.status, kPassed) << outcome.err;
   // The NUL is read as "nothing", so the image echoes the others.

@@ -45,8 +45,7 @@ volatile float consigne;
 volatile char message[8];
 const std::array kVariables{tarvik::board::variable("octet", octet), tarvik::board::variable("ecart", ecart),
                             tarvik::board::variable("compteur", compteur),
-                            tarvik::board::variable("consigne", consigne),
-                            tarvik::board::variable("message", message)};
+                            tarvik::board::variable("consigne", consigne), tarvik::board::variable("message", message)};
 
 // The length of the UTF-8 character at `at` if it is one a terminal shows as text, else 0.
 // Written apart from the runner's own escaper, so that the two do not share a mistake.
@@ -75,8 +74,7 @@ std::size_t shownCharacter(std::string_view text, std::size_t at) {
 }
 
 void requireShowable(std::string_view shown, std::string_view what) {
-  TARVIK_FUZZ_REQUIRE(shown.size() <= kLongestMessage, "{} is {} bytes long: {:.300}", what, shown.size(),
-                      shown);
+  TARVIK_FUZZ_REQUIRE(shown.size() <= kLongestMessage, "{} is {} bytes long: {:.300}", what, shown.size(), shown);
   for (std::size_t at = 0; at < shown.size();) {
     const std::size_t length = shownCharacter(shown, at);
     TARVIK_FUZZ_REQUIRE(length > 0, "{} holds the raw byte 0x{:02X} at {}: {:.300}", what,
@@ -145,8 +143,10 @@ void fuzzScenario(std::string_view text) {
   before = before.substr(0, end);
   const bool grammarRefused = std::holds_alternative<std::string>(readScenario(text, Checks::GrammarOnly));
   const Reading prefix = readScenario(before, grammarRefused ? Checks::GrammarOnly : Checks::GrammarAndVariables);
-  TARVIK_FUZZ_REQUIRE(std::holds_alternative<Scenario>(prefix), "the error names line {}, but an earlier line is "
-                      "refused: {:.300}", line, std::get<std::string>(prefix));
+  TARVIK_FUZZ_REQUIRE(std::holds_alternative<Scenario>(prefix),
+                      "the error names line {}, but an earlier line is "
+                      "refused: {:.300}",
+                      line, std::get<std::string>(prefix));
 }
 
 struct CommandLineReading {
@@ -231,9 +231,9 @@ void fuzzOption(std::string_view option, std::string_view bytes) {
   const std::string value(bytes.substr(0, bytes.find('\0')));
   const CommandLineReading first = readCommandLine(option, value);
   const CommandLineReading second = readCommandLine(option, value);
-  TARVIK_FUZZ_REQUIRE(first.err == second.err && first.out == second.out &&
-                          first.result.index() == second.result.index(),
-                      "a second reading of {} '{:.100}' differs", option, value);
+  TARVIK_FUZZ_REQUIRE(
+      first.err == second.err && first.out == second.out && first.result.index() == second.result.index(),
+      "a second reading of {} '{:.100}' differs", option, value);
   if (const int* status = std::get_if<int>(&first.result)) {
     TARVIK_FUZZ_REQUIRE(*status == kBadUsage || (*status == kPassed && !first.out.empty()),
                         "{} '{:.100}' ended with status {}", option, value, *status);
@@ -251,8 +251,8 @@ void fuzzOption(std::string_view option, std::string_view bytes) {
   if (option == "--for") {
     TARVIK_FUZZ_REQUIRE(options.runFor.has_value(), "--for '{:.100}' was accepted but not kept", value);
     const auto written = writtenDuration(value);
-    TARVIK_FUZZ_REQUIRE(written.has_value() && *written == *options.runFor,
-                        "--for '{:.100}' became {} ns", value, *options.runFor);
+    TARVIK_FUZZ_REQUIRE(written.has_value() && *written == *options.runFor, "--for '{:.100}' became {} ns", value,
+                        *options.runFor);
   } else if (option == "--jitter") {
     TARVIK_FUZZ_REQUIRE(options.jitterSeed.has_value(), "--jitter '{:.100}' was accepted but not kept", value);
     TARVIK_FUZZ_REQUIRE(fmt::format("{}", *options.jitterSeed) == withoutLeadingZeros(value),

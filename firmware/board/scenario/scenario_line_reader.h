@@ -185,8 +185,8 @@ class LineReader {
     constexpr int kLcdColumns = board::Hd44780::kVisibleColumns;
     if (codes.size() > kLcdColumns) {
       fail(fmt::format("LCD text {} is {} characters long; a row shows {}",
-                       quoteLcdCodes({reinterpret_cast<const std::uint8_t*>(codes.data()), codes.size()}),
-                       codes.size(), kLcdColumns));
+                       quoteLcdCodes({reinterpret_cast<const std::uint8_t*>(codes.data()), codes.size()}), codes.size(),
+                       kLcdColumns));
     }
     return codes;
   }

@@ -35,7 +35,8 @@ bool isVariableNumber(std::string_view text) {
 StepAction parseSet(LineReader& line) {
   const std::string name = line.word("an input name (a pin, lm335, battery, adc or ds1621)");
   if (name == "lm335") {
-    return SetSensor{Sensor::Lm335, line.real("temperature in \xC2\xB0""C")};
+    return SetSensor{Sensor::Lm335, line.real("temperature in \xC2\xB0"
+                                              "C")};
   }
   if (name == "battery") {
     const double volts = line.real("battery voltage");
@@ -45,7 +46,8 @@ StepAction parseSet(LineReader& line) {
     return SetSensor{Sensor::Battery, volts};
   }
   if (name == "ds1621") {
-    return SetSensor{Sensor::Ds1621, line.real("temperature in \xC2\xB0""C")};
+    return SetSensor{Sensor::Ds1621, line.real("temperature in \xC2\xB0"
+                                               "C")};
   }
   if (name == "adc") {
     const std::string converter = line.word("a converter (ADC_SAR_1 or ADC_SAR_BAT)");

@@ -43,7 +43,9 @@ TEST(ScenarioParser, ReadsEveryStep) {
       {R"(wait-serial "x" timeout 30ms)", WaitSerial{"x", 30 * kMillisecond}},
       {"wait-lcd 1 \"21\xC2\xB0\" timeout 1s", WaitLcd{1, "21\xDF", kSecond}},
       {"wait-pin CommandeDeclenchement 1", WaitPin{Wire::CommandeDeclenchement, true, kDefaultTimeout}},
-      {R"(expect lcd 0 "T=21\xDFC")", ExpectLcd{0, "T=21\xDF""C"}},
+      {R"(expect lcd 0 "T=21\xDFC")", ExpectLcd{0,
+                                                "T=21\xDF"
+                                                "C"}},
       {R"(expect lcd 1 "")", ExpectLcd{1, ""}},
       {"expect display off", ExpectDisplay{false}},
       {"expect pin alim 1", ExpectPin{Wire::alim, true}},
@@ -114,7 +116,9 @@ TEST(ScenarioParser, NamesTheFileLineAndMistake) {
       {"wait 1s\nexpect lcd 0 \"caf\xC3\xA9\"", "LCD texts hold ASCII characters"},
       {"wait 1s\nset adc ADC_SAR_1 1024", "bad converter count '1024': write a whole number from 0 to 1023"},
       {"wait 1s\nset adc ADC_SAR_2 5", "unknown converter 'ADC_SAR_2'"},
-      {"wait 1s\nset lm335 warm", "bad temperature in \xC2\xB0""C 'warm'"},
+      {"wait 1s\nset lm335 warm",
+       "bad temperature in \xC2\xB0"
+       "C 'warm'"},
       {"wait 1s\nset battery -1", "battery voltage -1 is negative"},
       {"wait 1s\nds1621 melted", "unknown ds1621 fault 'melted'"},
       {"wait 1s\nlcd dark on", "unknown lcd fault 'dark'"},
@@ -152,7 +156,9 @@ TEST(ScenarioParser, MessagesShowHostileTextEscapedAndCut) {
       {"send \"\\x\x1b[\"", "bad escape: \\x takes two hexadecimal digits, found '\\x1B['"},
       {"expect serial \"\x1b\" \"\r\x1b\"", "unexpected text \"\\r\\x1B\" after the step"},
       {"expect var \"\x1b\"", "found the text \"\\x1B\""},
-      {"set lm335 \x1b", "bad temperature in \xC2\xB0""C '\\x1B'"},
+      {"set lm335 \x1b",
+       "bad temperature in \xC2\xB0"
+       "C '\\x1B'"},
       {huge + " x", "unknown step 'AAAA"},
       {"expect serial \"" + huge, "unterminated text"},
       {"send " + huge, "found 'AAAA"},

@@ -165,9 +165,9 @@ struct Picture {
 };
 
 using StepAction =
-    std::variant<SetPin, Press, Release, SetSensor, SetAdc, Ds1621Absent, Ds1621Present, Ds1621Nack,
-                 Ds1621Stuck, LcdStuckBusy, I2cHeldLow, Send, SendError, Wait, WaitSerial, WaitLcd, WaitPin,
-                 ExpectLcd, ExpectDisplay, ExpectPin, ExpectSerial, ExpectFrames, ExpectVar, Picture>;
+    std::variant<SetPin, Press, Release, SetSensor, SetAdc, Ds1621Absent, Ds1621Present, Ds1621Nack, Ds1621Stuck,
+                 LcdStuckBusy, I2cHeldLow, Send, SendError, Wait, WaitSerial, WaitLcd, WaitPin, ExpectLcd,
+                 ExpectDisplay, ExpectPin, ExpectSerial, ExpectFrames, ExpectVar, Picture>;
 
 // Calls `visit(std::type_identity<T>{})` for each kind of step T, in the variant's order, so that
 // tables over the kinds of step are made from the variant and cannot miss one.

@@ -39,8 +39,8 @@ struct Utf8Lead {
   unsigned char payload;
   char32_t lowest;
 };
-constexpr Utf8Lead kUtf8Leads[] = {{0xC2, 0xDF, 2, 0x1F, 0xA0}, {0xE0, 0xEF, 3, 0x0F, 0x800},
-                                   {0xF0, 0xF4, 4, 0x07, 0x10000}};
+constexpr Utf8Lead kUtf8Leads[] = {
+    {0xC2, 0xDF, 2, 0x1F, 0xA0}, {0xE0, 0xEF, 3, 0x0F, 0x800}, {0xF0, 0xF4, 4, 0x07, 0x10000}};
 
 // The length of the printable character starting at `at`, or 0 when the byte there is a
 // control, starts a C1 or layout control, or does not start well-formed UTF-8.
@@ -116,17 +116,18 @@ std::string decodeText(std::string_view raw, TextUse use) {
           if (printableText(found) == found) {
             throw TextError(fmt::format("bad escape '\\x{}': \\x takes two hexadecimal digits", found));
           }
-          throw TextError(fmt::format("bad escape: \\x takes two hexadecimal digits, found '{}'",
-                                      printableText(found)));
+          throw TextError(
+              fmt::format("bad escape: \\x takes two hexadecimal digits, found '{}'", printableText(found)));
         }
         out += static_cast<char>(high * 16 + low);
         i += 2;
       } else if (printableText(std::string_view(&e, 1)).size() == 1) {
         throw TextError(fmt::format("bad escape '\\{}': use \\r \\n \\t \\\\ \\\" or \\xHH", e));
       } else {
-        throw TextError(fmt::format("bad escape: a backslash followed by the byte {}: use \\r \\n \\t \\\\ "
-                                    "\\\" or \\xHH",
-                                    printableText(std::string_view(&e, 1))));
+        throw TextError(
+            fmt::format("bad escape: a backslash followed by the byte {}: use \\r \\n \\t \\\\ "
+                        "\\\" or \\xHH",
+                        printableText(std::string_view(&e, 1))));
       }
       continue;
     }
@@ -143,9 +144,7 @@ std::string decodeText(std::string_view raw, TextUse use) {
   return out;
 }
 
-std::string quoteBytes(std::string_view bytes) {
-  return '"' + board::escapeBytes(bytes) + '"';
-}
+std::string quoteBytes(std::string_view bytes) { return '"' + board::escapeBytes(bytes) + '"'; }
 
 std::string quoteLcdCodes(std::span<const std::uint8_t> codes) {
   std::string out = "\"";

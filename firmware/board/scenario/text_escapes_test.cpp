@@ -38,10 +38,8 @@ TEST(TextEscapes, RefusesBadEscapesNamingThem) {
     TextUse use;
     const char* mentions;
   } cases[] = {
-      {R"(\q)", TextUse::Bytes, "'\\q'"},
-      {R"(\x4)", TextUse::Bytes, "'\\x4'"},
-      {R"(\xZZ)", TextUse::Bytes, "'\\xZZ'"},
-      {R"(end\)", TextUse::Bytes, "lone backslash"},
+      {R"(\q)", TextUse::Bytes, "'\\q'"},          {R"(\x4)", TextUse::Bytes, "'\\x4'"},
+      {R"(\xZZ)", TextUse::Bytes, "'\\xZZ'"},      {R"(end\)", TextUse::Bytes, "lone backslash"},
       {"caf\xC3\xA9", TextUse::LcdCodes, "ASCII"},
   };
   for (const auto& c : cases) {
@@ -59,7 +57,9 @@ TEST(TextEscapes, ShowsBytesTheWayTheyAreWritten) {
   EXPECT_EQ(quoteBytes(bytes), R"("ok\r\n\"\\\x01\x8F")");
   EXPECT_EQ(decodeText(quoteBytes(bytes).substr(1, quoteBytes(bytes).size() - 2), TextUse::Bytes), bytes);
   const std::uint8_t codes[] = {'2', '1', 0xDF, 'C', 0x01};
-  EXPECT_EQ(quoteLcdCodes(codes), "\"21\xC2\xB0""C\\x01\"");
+  EXPECT_EQ(quoteLcdCodes(codes),
+            "\"21\xC2\xB0"
+            "C\\x01\"");
 }
 
 // What messages repeat: readable text stays as written, and nothing a terminal acts on or

@@ -4,8 +4,7 @@
 namespace tarvik::board {
 
 Uart::Uart(Scheduler& scheduler, BoardObserver& observer)
-    : scheduler_(scheduler),
-      observer_(observer), transmitter_(scheduler, observer), receiver_(scheduler, observer) {}
+    : scheduler_(scheduler), observer_(observer), transmitter_(scheduler, observer), receiver_(scheduler, observer) {}
 
 void Uart::receive(std::span<const std::uint8_t> bytes) {
   for (const std::uint8_t byte : bytes) {

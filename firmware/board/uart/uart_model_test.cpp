@@ -47,8 +47,17 @@ struct EdgeCase {
 
 TEST_F(UartModel, TransmittedByteAnnouncesOnlyItsRealLevelChangesAtItsStart) {
   const std::vector<EdgeCase> cases = {
-      {0x55, {{0, false}, {52'083, true}, {104'166, false}, {156'250, true}, {208'333, false},
-              {260'416, true}, {312'500, false}, {364'583, true}, {416'666, false}, {468'750, true}}},
+      {0x55,
+       {{0, false},
+        {52'083, true},
+        {104'166, false},
+        {156'250, true},
+        {208'333, false},
+        {260'416, true},
+        {312'500, false},
+        {364'583, true},
+        {416'666, false},
+        {468'750, true}}},
       {0x00, {{0, false}, {468'750, true}}},
       {0xFF, {{0, false}, {52'083, true}}},
       {0x01, {{0, false}, {52'083, true}, {104'166, false}, {468'750, true}}},
@@ -144,7 +153,7 @@ TEST_F(UartModel, SixBytesUnreadGiveFourHeldAndTwoLostEachAtTheEndOfItsStopBit) 
   EXPECT_EQ(uart.receiveIdleAt(), kStart + 3'125'000);
   clock.advanceTo(kStart + 10 * kMillisecond);
   const std::vector<ArrivedByte> expected = {
-      {'1', RxOutcome::Held, kStart + 520'833}, {'2', RxOutcome::Held, kStart + 1'041'666},
+      {'1', RxOutcome::Held, kStart + 520'833},   {'2', RxOutcome::Held, kStart + 1'041'666},
       {'3', RxOutcome::Held, kStart + 1'562'500}, {'4', RxOutcome::Held, kStart + 2'083'333},
       {'5', RxOutcome::Lost, kStart + 2'604'166}, {'6', RxOutcome::Lost, kStart + 3'125'000},
   };

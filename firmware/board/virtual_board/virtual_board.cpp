@@ -40,9 +40,7 @@ VirtualBoard& currentBoard() {
   return *installed;
 }
 
-BoardInstallation::BoardInstallation(VirtualBoard& board) : board_(board), previous_(installed) {
-  installed = &board_;
-}
+BoardInstallation::BoardInstallation(VirtualBoard& board) : board_(board), previous_(installed) { installed = &board_; }
 
 BoardInstallation::~BoardInstallation() {
   if (installed != &board_) {

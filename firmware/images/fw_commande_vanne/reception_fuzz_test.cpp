@@ -134,8 +134,7 @@ class RandomStream {
       if (tirage < 40) {
         const auto octet = static_cast<char>(random_.below(256));
         bytes.push_back(octet == '\r' && !mayEnd ? 'x' : octet);
-      }
-      else if (tirage < 55) bytes.push_back(mayEnd ? '\r' : 'x');
+      } else if (tirage < 55) bytes.push_back(mayEnd ? '\r' : 'x');
       else if (tirage < 60) bytes.push_back('\n');
       else if (tirage < 64) bytes.push_back('\0');
       else if (tirage < 84) bytes += kIdentifiant;
@@ -204,9 +203,7 @@ class Feeder {
         send("0012232\r");
         phase_ = Phase::Done;
         break;
-      case Phase::Done:
-        board_.context().requestStop();
-        return;
+      case Phase::Done: board_.context().requestStop(); return;
     }
     // Room for the frame's work (an LCD echo, a reply) before the next chunk.
     board_.scheduler.schedule(slot_, uart.receiveIdleAt() + 20 * kMillisecond);

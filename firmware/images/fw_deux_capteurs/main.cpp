@@ -28,9 +28,7 @@ void ISR_COMPTEUR_Interrupt(void) {
   ISR_COMPTEUR_Enable();
 }
 
-void choix_capteur(void) {
-  choisirCapteur(&i, &ADRESSE_DS1621);
-}
+void choix_capteur(void) { choisirCapteur(&i, &ADRESSE_DS1621); }
 
 int main(void) {
   Counter_1_Start();

@@ -14,11 +14,13 @@ extern volatile uint8 ADRESSE_DS1621;
 
 namespace tarvik::board {
 std::span<const ImageVariable> imageVariables() {
-  static const std::array variables{
-      variable("VAL_TEMP", VAL_TEMP),       variable("FIN_CONV", FIN_CONV),
-      variable("TEMPERATURE", TEMPERATURE), variable("TEMPERATURE1", TEMPERATURE1),
-      variable("i", i),                     variable("Status_I2C", Status_I2C),
-      variable("ADRESSE_DS1621", ADRESSE_DS1621)};
+  static const std::array variables{variable("VAL_TEMP", VAL_TEMP),
+                                    variable("FIN_CONV", FIN_CONV),
+                                    variable("TEMPERATURE", TEMPERATURE),
+                                    variable("TEMPERATURE1", TEMPERATURE1),
+                                    variable("i", i),
+                                    variable("Status_I2C", Status_I2C),
+                                    variable("ADRESSE_DS1621", ADRESSE_DS1621)};
   return variables;
 }
 }  // namespace tarvik::board

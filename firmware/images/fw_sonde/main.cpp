@@ -13,7 +13,7 @@ volatile uint8 TEMP_DS1621;    // whole degrees of the last good DS1621 read
 volatile uint8 Status_I2C;     // status of the last I2C step
 volatile uint8 LECTURES_I2C;   // good DS1621 reads, modulo 256
 volatile uint8 ETAT_LED2;
-volatile uint32 ECHOS;         // bytes echoed
+volatile uint32 ECHOS;  // bytes echoed
 
 void ADC_SAR_1_ISR(void) {
   int16 compte = ADC_SAR_1_GetResult16();

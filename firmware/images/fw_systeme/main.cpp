@@ -46,9 +46,7 @@ void ISR_COMPTEUR_Interrupt(void) {
   ISR_COMPTEUR_Enable();
 }
 
-void choix_capteur(void) {
-  choisirCapteur(&i, &ADRESSE_DS1621);
-}
+void choix_capteur(void) { choisirCapteur(&i, &ADRESSE_DS1621); }
 
 int main(void) {
   uint8 octet;

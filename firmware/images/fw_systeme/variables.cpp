@@ -21,14 +21,20 @@ extern uint8 trame[50];
 
 namespace tarvik::board {
 std::span<const ImageVariable> imageVariables() {
-  static const std::array variables{
-      variable("VAL_TEMP", VAL_TEMP),         variable("FIN_CONV_TEMP", FIN_CONV_TEMP),
-      variable("TEMPERATURE", TEMPERATURE),   variable("TEMPERATURE1", TEMPERATURE1),
-      variable("i", i),                       variable("Status_I2C", Status_I2C),
-      variable("ADRESSE_DS1621", ADRESSE_DS1621), variable("VAL_BAT", VAL_BAT),
-      variable("FIN_CONV_BAT", FIN_CONV_BAT), variable("TENSION_BAT", TENSION_BAT),
-      variable("identifiant", identifiant),   variable("tensionBatt", tensionBatt),
-      variable("temperature", temperature),   variable("trame", trame)};
+  static const std::array variables{variable("VAL_TEMP", VAL_TEMP),
+                                    variable("FIN_CONV_TEMP", FIN_CONV_TEMP),
+                                    variable("TEMPERATURE", TEMPERATURE),
+                                    variable("TEMPERATURE1", TEMPERATURE1),
+                                    variable("i", i),
+                                    variable("Status_I2C", Status_I2C),
+                                    variable("ADRESSE_DS1621", ADRESSE_DS1621),
+                                    variable("VAL_BAT", VAL_BAT),
+                                    variable("FIN_CONV_BAT", FIN_CONV_BAT),
+                                    variable("TENSION_BAT", TENSION_BAT),
+                                    variable("identifiant", identifiant),
+                                    variable("tensionBatt", tensionBatt),
+                                    variable("temperature", temperature),
+                                    variable("trame", trame)};
   return variables;
 }
 }  // namespace tarvik::board

@@ -12,8 +12,7 @@ extern volatile uint8 CONFIG_DS1621;
 namespace tarvik::board {
 std::span<const ImageVariable> imageVariables() {
   static const std::array variables{variable("Status_I2C", Status_I2C), variable("Attente", Attente),
-                                    variable("ECHEC_MESURE", ECHEC_MESURE),
-                                    variable("CONFIG_DS1621", CONFIG_DS1621)};
+                                    variable("ECHEC_MESURE", ECHEC_MESURE), variable("CONFIG_DS1621", CONFIG_DS1621)};
   return variables;
 }
 }  // namespace tarvik::board

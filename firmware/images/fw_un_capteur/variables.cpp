@@ -12,8 +12,7 @@ extern volatile uint8 TEMPERATURE1;
 namespace tarvik::board {
 std::span<const ImageVariable> imageVariables() {
   static const std::array variables{variable("VAL_TEMP", VAL_TEMP), variable("FIN_CONV", FIN_CONV),
-                                    variable("TEMPERATURE", TEMPERATURE),
-                                    variable("TEMPERATURE1", TEMPERATURE1)};
+                                    variable("TEMPERATURE", TEMPERATURE), variable("TEMPERATURE1", TEMPERATURE1)};
   return variables;
 }
 }  // namespace tarvik::board
