@@ -20,6 +20,14 @@ namespace {
 enum State : int { kFinCourseBas = 0, kFinCourseHaut = 1, kIntermediaire = 2 };
 enum Code : std::uint8_t { kCodeFinCourseBas = 1, kCodeFinCourseHaut = 2, kCodeIntermediaire = 3 };
 enum Datum : int { kAngle = 0, kCapteurFinCourseBas = 1, kCapteurFinCourseHaut = 2 };
+// The chart's own transition numbers, as coverage reports them.
+enum Transition : int {
+  kHautToIntermediaire = 0,
+  kBasToIntermediaire = 1,
+  kIntermediaireToBas = 2,
+  kIntermediaireToHaut = 3,
+  kDefaultChart = 4,
+};
 constexpr int kCapteurFinCourseBasPort = 1;
 constexpr int kCapteurFinCourseHautPort = 2;
 
@@ -37,7 +45,7 @@ class LimitSwitchChart final : public ChartBlock {
     if (isActive_ == 0) {
       notify(Notification::EntryBegin, ObjectKind::Chart, 0);
       isActive_ = 1;
-      notify(Notification::TransitionTaken, ObjectKind::Transition, 4);
+      notify(Notification::TransitionTaken, ObjectKind::Transition, kDefaultChart);
       isChart_ = kCodeFinCourseHaut;
       activate(kFinCourseHaut);
       writeEchoedOutput(kCapteurFinCourseHautPort, kCapteurFinCourseHaut, 1.0);
@@ -50,8 +58,8 @@ class LimitSwitchChart final : public ChartBlock {
     switch (isChart_) {
       case kCodeFinCourseBas:
         notify(Notification::StateDuringBegin, ObjectKind::State, kFinCourseBas);
-        if (guard(1, angle > -90.0)) {
-          notify(Notification::TransitionTaken, ObjectKind::Transition, 1);
+        if (guard(kBasToIntermediaire, angle > -90.0)) {
+          notify(Notification::TransitionTaken, ObjectKind::Transition, kBasToIntermediaire);
           deactivate(kFinCourseBas);
           writeEchoedOutput(kCapteurFinCourseBasPort, kCapteurFinCourseBas, 0.0);
           isChart_ = kCodeIntermediaire;
@@ -60,8 +68,8 @@ class LimitSwitchChart final : public ChartBlock {
         break;
       case kCodeFinCourseHaut:
         notify(Notification::StateDuringBegin, ObjectKind::State, kFinCourseHaut);
-        if (guard(0, angle < 0.0)) {
-          notify(Notification::TransitionTaken, ObjectKind::Transition, 0);
+        if (guard(kHautToIntermediaire, angle < 0.0)) {
+          notify(Notification::TransitionTaken, ObjectKind::Transition, kHautToIntermediaire);
           deactivate(kFinCourseHaut);
           writeEchoedOutput(kCapteurFinCourseHautPort, kCapteurFinCourseHaut, 0.0);
           isChart_ = kCodeIntermediaire;
@@ -70,14 +78,14 @@ class LimitSwitchChart final : public ChartBlock {
         break;
       case kCodeIntermediaire:
         notify(Notification::StateDuringBegin, ObjectKind::State, kIntermediaire);
-        if (guard(2, angle <= -90.0)) {
-          notify(Notification::TransitionTaken, ObjectKind::Transition, 2);
+        if (guard(kIntermediaireToBas, angle <= -90.0)) {
+          notify(Notification::TransitionTaken, ObjectKind::Transition, kIntermediaireToBas);
           deactivate(kIntermediaire);
           isChart_ = kCodeFinCourseBas;
           activate(kFinCourseBas);
           writeEchoedOutput(kCapteurFinCourseBasPort, kCapteurFinCourseBas, 1.0);
-        } else if (guard(3, angle >= 0.0)) {
-          notify(Notification::TransitionTaken, ObjectKind::Transition, 3);
+        } else if (guard(kIntermediaireToHaut, angle >= 0.0)) {
+          notify(Notification::TransitionTaken, ObjectKind::Transition, kIntermediaireToHaut);
           deactivate(kIntermediaire);
           isChart_ = kCodeFinCourseHaut;
           activate(kFinCourseHaut);
