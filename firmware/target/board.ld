@@ -24,15 +24,14 @@
    malloc or operator new fails.
 
    Stack size: 2 KiB. The size report (bin/NAME.size, from the compiler's -fstack-usage and
-   -fcallgraph-info figures) puts the deepest image, fw_systeme, at 196 bytes: 104 for the
-   deepest chain from Reset_Handler through main to a gate stub, 36 for an exception frame
-   (eight words, and one of realignment), 56 for its deepest handler (ADC_SAR_1_ISR, with the
-   float conversions); the four lines share one priority, so handlers never nest. The library
-   routines left out of those figures push at most 20 bytes (__aeabi_cfcmpeq; memset 16,
-   strncpy 8; the other soft-float routines none), read from the disassembly. 2 KiB is about
-   nine times that, and the largest image's variables (fw_commande_vanne, 264 bytes) still
-   leave over 60 KiB of RAM free. The size report fails the build of an image whose estimate
-   exceeds the reserve.
+   -fcallgraph-info figures) adds the deepest chain from Reset_Handler through main to a gate
+   stub, an exception frame (eight words, and one of realignment) and the deepest handler; the
+   four lines share one priority, so handlers never nest. The library routines left out of
+   those figures push at most 20 bytes (__aeabi_cfcmpeq; memset 16, strncpy 8; the other
+   soft-float routines none), read from the disassembly. The deepest image's estimate is about a
+   tenth of the reserve (the sizes in docs/tarvik-board.md are read from these reports), and the
+   largest image's variables still leave over 60 KiB of RAM free. The size report fails the
+   build of an image whose estimate exceeds the reserve.
 */
 
 MEMORY

@@ -33,7 +33,8 @@ void printEvents(std::vector<tarvik::frames::DecoderEvent>& events, tarvik::fram
 int main(int argc, char** argv) {
   CLI::App app{"Decodes the data frames of a raw serial capture and checks each of them."};
   std::string path;
-  app.add_option("FILE", path, "the capture, raw bytes as sent on the link; standard input if absent or -");
+  app.add_option("FILE", path, "the capture, raw bytes as sent on the link; standard input if absent or -")
+      ->type_name("FILE");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -181,23 +181,30 @@ int runCommandLine(std::span<const std::string> args, std::ostream& out, std::os
   CLI::App app{"Runs the chart blocks of a block library without the block-diagram simulator."};
   CommandLine line;
   RunOptions& options = line.options;
-  app.add_option("LIB", line.library, "block library path, or its model name")->required();
+  app.add_option("LIB", line.library, "block library path, or its model name")->required()->type_name("LIB");
   app.add_option("--chart", line.chart,
-                 fmt::format("chart number (1 to {}), or 'all' for every chart as blocks of one diagram", kMostCharts));
-  app.add_option("--param", options.parameters, "NAME=VALUE: a dialog parameter by its chart name (a number or [1 2])");
-  app.add_option("--in", line.inputs, "input CSV: a header of input names, one row per step (a --sweep takes several)");
-  app.add_option("--out", line.output, "output CSV (default: standard output)");
+                 fmt::format("chart number (1 to {}), or 'all' for every chart as blocks of one diagram", kMostCharts))
+      ->type_name("N|all");
+  app.add_option("--param", options.parameters, "a dialog parameter by its chart name (a number or [1 2])")
+      ->type_name("NAME=VALUE");
+  app.add_option("--in", line.inputs, "input CSV: a header of input names, one row per step (a --sweep takes several)")
+      ->type_name("FILE");
+  app.add_option("--out", line.output, "output CSV (default: standard output)")->type_name("FILE");
   app.add_option(
-      "--steps", line.steps,
-      fmt::format("number of steps to run, in decimal digits, 0 to {} (default: the rows of --in)", kMostSteps));
+         "--steps", line.steps,
+         fmt::format("number of steps to run, in decimal digits, 0 to {} (default: the rows of --in)", kMostSteps))
+      ->type_name("N");
   app.add_flag("--states", options.states, "add one 0/1 column per state");
   app.add_flag("--coverage", options.coverage, "print the states, transitions and guard outcomes covered");
-  app.add_option("--save", line.save, "STEP:FILE: write the saved state after step STEP (0: before the first)");
-  app.add_option("--restore", options.restore, "start from a saved state written by --save");
-  app.add_option("--wire", options.wires, "SRC=DST: feed output N.name to input M.name within the step");
-  app.add_option("--plot", line.plot,
-                 "FILE.svg: draw the run's outputs (and, with --states, its states) over the steps");
-  app.add_option("--command", line.command, "WORD [ARG]...: send a text command and print its answer")->expected(1, -1);
+  app.add_option("--save", line.save, "write the saved state after step STEP (0: before the first)")
+      ->type_name("STEP:FILE");
+  app.add_option("--restore", options.restore, "start from a saved state written by --save")->type_name("FILE");
+  app.add_option("--wire", options.wires, "feed output N.name to input M.name within the step")->type_name("SRC=DST");
+  app.add_option("--plot", line.plot, "draw the run's outputs (and, with --states, its states) over the steps")
+      ->type_name("FILE.svg");
+  app.add_option("--command", line.command, "send a text command and print its answer")
+      ->expected(1, -1)
+      ->type_name("WORD [ARG]...");
   addSweepOptions(app, line.sweep);
 
   std::vector<const char*> argv;

@@ -73,11 +73,14 @@ Shard shardOf(const std::string& text) {
 
 void addSweepOptions(CLI::App& app, SweepCommandLine& line) {
   app.add_option("--sweep", line.parameters,
-                 "PARAMS.csv: run every parameter set (one per row, a header of parameter names) on every --in file");
-  app.add_option("--summary", line.summary, "OUT.csv: the sweep's summary, one row per run");
+                 "run every parameter set (one per row, a header of parameter names) on every --in file")
+      ->type_name("PARAMS.csv");
+  app.add_option("--summary", line.summary, "the sweep's summary, one row per run")->type_name("OUT.csv");
   app.add_option("-j", line.jobs,
-                 fmt::format("runs of a sweep at a time, 1 to {} (default: the cores available)", kMostRunsAtATime));
-  app.add_option("--shard", line.shard, "I/N: run only the sweep's jobs whose number leaves I when divided by N");
+                 fmt::format("runs of a sweep at a time, 1 to {} (default: the cores available)", kMostRunsAtATime))
+      ->type_name("N");
+  app.add_option("--shard", line.shard, "run only the sweep's jobs whose number leaves I when divided by N")
+      ->type_name("I/N");
 }
 
 void checkSweepMode(const CLI::App& app, const SweepCommandLine& line, std::size_t inputCount) {

@@ -133,9 +133,14 @@ TEST_F(TarvikBoardCommand, JitterGivesAnotherInterleavingThatASeedReplaysExactly
 TEST_F(TarvikBoardCommand, HelpNamesTheImageArgumentAndTheRunnersOptions) {
   const CommandResult result = run("--help");
   EXPECT_EQ(result.status, 0);
+  // After the ELF too, help is tarvik-board's, not the runner's under the image's name.
+  EXPECT_EQ(run("'" + image("fw_serie") + "' --for 1s --help").out, result.out);
   EXPECT_NE(result.out.find("Usage: tarvik-board ELF"), std::string::npos);
-  EXPECT_NE(result.out.find("--scenario"), std::string::npos);
-  EXPECT_NE(result.out.find("--jitter"), std::string::npos);
+  // One description, tarvik-board's own: not the image runners' besides it.
+  EXPECT_EQ(result.out.find("Runs "), result.out.rfind("Runs ")) << result.out;
+  for (const char* option : {"--scenario", "--jitter", "--stack-usage"}) {
+    EXPECT_NE(result.out.find(option), std::string::npos) << option;
+  }
 }
 
 }  // namespace

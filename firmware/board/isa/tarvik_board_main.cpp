@@ -2,7 +2,8 @@
 // emulated Cortex-M3 against the virtual board, with every option of the image runners.
 #include <fmt/format.h>
 
-#include <cstring>
+#include <algorithm>
+
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -16,12 +17,18 @@
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: tarvik-board ELF [--stack-usage] [OPTIONS]\n"
-    "Runs an image built for the board (build/cortex-m3/bin/NAME.elf) instruction by instruction on an\n"
-    "emulated Cortex-M3 against the virtual board. The options and exit codes are those of the image\n"
-    "runners; a fault of the image ends the run with status 1.\n"
-    "  --stack-usage   at the end, print the stack's high-water mark on standard error\n";
+constexpr std::string_view kStackUsageFlag = "--stack-usage";
+
+tarvik::runner::ProgramHelp programHelp() {
+  return {
+      .usage = "tarvik-board ELF",
+      .description =
+          "Runs an image built for the board (build/cortex-m3/bin/NAME.elf) instruction by instruction "
+          "on an emulated Cortex-M3 against the virtual board, with the image runners' options and exit "
+          "codes; a fault of the image ends the run with status 1.",
+      .ownFlags = {{std::string(kStackUsageFlag), "At the end, print the stack's high-water mark on standard error"}},
+  };
+}
 
 bool isHelp(std::string_view argument) { return argument == "--help" || argument == "-h"; }
 
@@ -29,14 +36,10 @@ bool isHelp(std::string_view argument) { return argument == "--help" || argument
 
 int main(int argc, char** argv) {
   using tarvik::runner::kBadUsage;
-  if (argc < 2 || isHelp(argv[1])) {
-    (argc < 2 ? std::cerr : std::cout) << kUsage;
-    if (argc < 2) {
-      return static_cast<int>(kBadUsage);
-    }
-    const char* const helpArguments[] = {"tarvik-board", "--help"};
-    const auto parsed = tarvik::runner::parseCommandLine("tarvik-board ELF", 2, helpArguments, std::cout, std::cerr);
-    return std::get<int>(parsed);
+  // Asked for anywhere, help is tarvik-board's own, not the runner's under the ELF's name.
+  if (argc < 2 || std::any_of(argv + 1, argv + argc, isHelp)) {
+    (argc < 2 ? std::cerr : std::cout) << tarvik::runner::helpText(programHelp());
+    return static_cast<int>(argc < 2 ? kBadUsage : tarvik::runner::kPassed);
   }
   if (argv[1][0] == '-') {
     std::cerr << fmt::format("tarvik-board: the first argument is the image's ELF file, not the option '{}'\n",
@@ -56,7 +59,7 @@ int main(int argc, char** argv) {
   std::vector<const char*> arguments{argv[1]};
   bool stackUsage = false;
   for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--stack-usage") == 0) {
+    if (argv[i] == kStackUsageFlag) {
       stackUsage = true;
     } else {
       arguments.push_back(argv[i]);

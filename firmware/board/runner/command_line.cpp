@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "scenario/duration.h"
+#include "scenario/scenario_parser.h"
 #include "scenario/text_escapes.h"
 
 namespace tarvik::runner {
@@ -36,47 +37,87 @@ std::variant<double, std::string> parseRealtimeFactor(std::string_view text) {
   return factor;
 }
 
-std::variant<RunOptions, int> parseCommandLine(std::string_view program, int argc, const char* const* argv,
-                                               std::ostream& out, std::ostream& err) {
-  CLI::App app{fmt::format("Runs the {} firmware image on the virtual board.", program), std::string(program)};
+namespace {
+
+// The options as CLI11 reads them: the texts whose rules are ours are checked after parsing.
+struct WrittenOptions {
   RunOptions options;
   std::string runFor;
   std::string jitterSeed;
+  std::string realtimeFactor;
+  CLI::Option* forOption = nullptr;
+  CLI::Option* jitter = nullptr;
+  CLI::Option* realtime = nullptr;
+};
 
+void addRunnerOptions(CLI::App& app, WrittenOptions& written) {
+  RunOptions& options = written.options;
   // A missing scenario file is reported when the scenario is read, like any scenario mistake.
   app.add_option("--scenario", options.scenario, "Scenario to run, one step per line")->type_name("FILE");
-  auto* forOption =
-      app.add_option("--for", runFor,
+  written.forOption =
+      app.add_option("--for", written.runFor,
                      fmt::format("Virtual time to run (250us, 500ms, 10s, 2min, 1h); with a scenario the run ends "
                                  "with it or at this time, whichever comes first; with neither, {}",
                                  formatDuration(kDefaultRunLength)))
           ->type_name("DURATION");
   app.add_option("--set", options.settings,
-                 "An input's value at time 0, named as in the scenario's set step: SW1=0, Pin_7=1, "
-                 "lm335=25, battery=3.7, ds1621=21.5")
+                 fmt::format("An input's value at time 0, named as in the scenario's set step ({}): SW1=0, "
+                             "Pin_7=1, lm335=25, battery=3.7, ds1621=21.5, adc=\"ADC_SAR_1 512\"",
+                             setInputNames()))
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false);
   app.add_option("--serial-out", options.serialOut, "Write every byte the UART sends, raw")->type_name("FILE");
   app.add_option("--vcd", options.vcd, "Write a value change dump of the board's lines")->type_name("FILE");
   app.add_flag("--trace", options.trace, "Print what changes, time-stamped, on standard output");
   app.add_option("--lcd-picture", options.lcdPicture, "Write the LCD as a PNG picture at the end")->type_name("FILE");
-  auto* jitter =
-      app.add_option("--jitter", jitterSeed, "Vary the processor's operation costs from this seed (replayed exactly)")
-          ->type_name("SEED");
-  std::string realtimeFactor;
-  auto* realtime = app.add_option("--realtime", realtimeFactor,
-                                  "Pace virtual time against the host's clock, FACTOR times faster than real time "
-                                  "(default 1); with neither a scenario nor --for, the run lasts until it is quit")
-                       ->type_name("[FACTOR]")
-                       ->expected(0, 1)
-                       ->default_str("1");
+  written.jitter = app.add_option("--jitter", written.jitterSeed,
+                                  "Vary the processor's operation costs from this seed (replayed exactly)")
+                       ->type_name("SEED");
+  written.realtime = app.add_option("--realtime", written.realtimeFactor,
+                                    fmt::format("Pace virtual time against the host's clock, FACTOR times faster than "
+                                                "real time ({:g} to {:.0f}, default 1); with neither a scenario nor "
+                                                "--for, the run lasts until it is quit",
+                                                kSlowestRealtime, kFastestRealtime))
+                         ->type_name("[FACTOR]")
+                         ->expected(0, 1)
+                         ->default_str("1");
   app.add_option("--pty", options.pty,
-                 "Make the UART a pseudo-terminal reached through a link at PATH, for picocom, pyserial and the "
-                 "like (a live run: --realtime 1 unless another factor is given)")
+                 "Make the UART a pseudo-terminal reached through a link at PATH, which must not exist yet, for "
+                 "picocom, pyserial and the like (a live run: --realtime 1 unless another factor is given)")
       ->type_name("PATH");
   app.add_flag("--view", options.view,
-               "Draw the board in the terminal and take keys for the buttons, the sensors and the faults (a live "
-               "run: --realtime 1 unless another factor is given)");
+               "Draw the board in the terminal and take keys for the buttons, Pin_7, the sensors and the faults, "
+               "q to quit (a live run: --realtime 1 unless another factor is given)");
+}
+
+}  // namespace
+
+std::string imageRunnerDescription(std::string_view program) {
+  return fmt::format("Runs the {} firmware image on the virtual board.", program);
+}
+
+std::string helpText(const ProgramHelp& program) {
+  CLI::App app{program.description, program.usage};
+  WrittenOptions written;
+  addRunnerOptions(app, written);
+  for (const auto& [name, meaning] : program.ownFlags) {
+    app.add_flag(name, meaning);
+  }
+  return app.help();
+}
+
+std::variant<RunOptions, int> parseCommandLine(std::string_view program, int argc, const char* const* argv,
+                                               std::ostream& out, std::ostream& err) {
+  CLI::App app{imageRunnerDescription(program), std::string(program)};
+  WrittenOptions written;
+  addRunnerOptions(app, written);
+  RunOptions& options = written.options;
+  std::string& runFor = written.runFor;
+  std::string& jitterSeed = written.jitterSeed;
+  std::string& realtimeFactor = written.realtimeFactor;
+  CLI::Option* const forOption = written.forOption;
+  CLI::Option* const jitter = written.jitter;
+  CLI::Option* const realtime = written.realtime;
 
   try {
     app.parse(argc, argv);

@@ -8,7 +8,9 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "run_options.h"
 
@@ -19,6 +21,20 @@ std::variant<std::uint64_t, std::string> parseSeed(std::string_view text);
 
 // A --realtime factor: a decimal number from kSlowestRealtime to kFastestRealtime.
 std::variant<double, std::string> parseRealtimeFactor(std::string_view text);
+
+// A program that takes the image runners' options, as its --help presents it: one description, and
+// the flags it takes besides the runners' own.
+struct ProgramHelp {
+  std::string usage;                                          // how the command starts: "tarvik-board ELF"
+  std::string description;                                    // one sentence, the program's own
+  std::vector<std::pair<std::string, std::string>> ownFlags;  // name, meaning
+};
+
+// The description an image's own executable gives of itself.
+std::string imageRunnerDescription(std::string_view program);
+
+// The --help text of such a program: its description, its usage, the runners' options and its own.
+std::string helpText(const ProgramHelp& program);
 
 // The options, or the exit status to leave with at once (help printed, or bad usage explained
 // on `err`).

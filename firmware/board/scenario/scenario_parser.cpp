@@ -32,8 +32,10 @@ bool isVariableNumber(std::string_view text) {
   return error == std::errc{} && end == text.data() + text.size() && std::isfinite(value);
 }
 
+constexpr std::string_view kSetSensorNames = "lm335, battery, adc or ds1621";
+
 StepAction parseSet(LineReader& line) {
-  const std::string name = line.word("an input name (a pin, lm335, battery, adc or ds1621)");
+  const std::string name = line.word(fmt::format("an input name (a pin, {})", kSetSensorNames));
   if (name == "lm335") {
     return SetSensor{Sensor::Lm335, line.real("temperature in \xC2\xB0"
                                               "C")};
@@ -72,8 +74,7 @@ StepAction parseSet(LineReader& line) {
     }
     return SetPin{*pin, line.level()};
   }
-  line.fail(fmt::format("unknown input '{}' for set: use {}, lm335, battery, adc or ds1621", showWritten(name),
-                        pinChoices(PinsAllowed::Inputs)));
+  line.fail(fmt::format("unknown input '{}' for set: use {}", showWritten(name), setInputNames()));
 }
 
 StepAction parsePress(LineReader& line) {
@@ -286,6 +287,8 @@ Scenario loadScenario(const std::filesystem::path& file) {
   }
   return parseScenario(content, file.string());
 }
+
+std::string setInputNames() { return fmt::format("{}, {}", pinChoices(PinsAllowed::Inputs), kSetSensorNames); }
 
 Step parseSetting(std::string_view nameEqualsValue) {
   const std::string where = fmt::format("--set {}", showWritten(nameEqualsValue));

@@ -19,6 +19,10 @@ struct ScenarioError : std::runtime_error {
 Scenario parseScenario(std::string_view text, std::string_view fileName);
 Scenario loadScenario(const std::filesystem::path& file);
 
+// The names the step `set` takes (and so `--set`): the input pins, then the sensors and converters,
+// "SW1, BP1, BP2, Pin_7, lm335, battery, adc or ds1621".
+std::string setInputNames();
+
 // One `--set NAME=VALUE` of the command line, read as the step `set NAME VALUE`.
 Step parseSetting(std::string_view nameEqualsValue);
 
