@@ -18,6 +18,11 @@ endif()
 set(tarvik_ccache_launcher
     ${TARVIK_ENV} "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
     "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" ${TARVIK_CCACHE})
+# Clang writes the headers' time stamps into a precompiled header: a fresh checkout's would then
+# differ from the cached one, and so would the hash of every compile that uses it.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()
 set(CMAKE_C_COMPILER_LAUNCHER ${tarvik_ccache_launcher})
 set(CMAKE_CXX_COMPILER_LAUNCHER ${tarvik_ccache_launcher})
 unset(tarvik_ccache_launcher)
