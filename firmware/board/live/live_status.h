@@ -22,7 +22,7 @@ struct LiveStatus {
   std::optional<std::string> ptyPath;
   // Bytes the board sent that no program read from the port, dropped.
   std::uint64_t ptyBytesDropped = 0;
-  // The latest message of the run (a key's effect, a refused key, falling behind), or empty.
+  // The latest message of the run (that it fell behind its pace), or empty; keys have a line of their own.
   std::string message;
 };
 
