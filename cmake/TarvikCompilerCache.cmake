@@ -1,5 +1,6 @@
-# Every preset compiles through Debian's ccache when it is installed: a second clean build of the
-# same sources (a fresh clone, a preset folder removed) then mostly reads objects from the cache.
+# The host-side presets compile through Debian's ccache when it is installed: a second clean build
+# of the same sources (a fresh clone, a preset folder removed) then mostly reads objects from the
+# cache. (The cortex-m3 preset turns it off again: its size report reads files ccache does not keep.)
 #
 # The test targets share one precompiled header (testing/support); ccache caches the compiles that
 # use it only when told that a header generated during the build, and the time macros it may hold,
@@ -13,6 +14,22 @@ endif()
 find_program(TARVIK_CCACHE ccache)
 find_program(TARVIK_ENV env)
 if(NOT TARVIK_CCACHE OR NOT TARVIK_ENV)
+  return()
+endif()
+# A cache folder that cannot be written would fail every compile: build without the cache then.
+execute_process(COMMAND ${TARVIK_CCACHE} --get-config cache_dir OUTPUT_VARIABLE tarvik_ccache_dir
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE tarvik_ccache_status ERROR_QUIET)
+if(tarvik_ccache_status EQUAL 0 AND NOT tarvik_ccache_dir STREQUAL "")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E make_directory "${tarvik_ccache_dir}"
+                  RESULT_VARIABLE tarvik_ccache_status ERROR_QUIET)
+endif()
+if(tarvik_ccache_status EQUAL 0)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E touch "${tarvik_ccache_dir}/.tarvik-write-probe"
+                  RESULT_VARIABLE tarvik_ccache_status ERROR_QUIET)
+  file(REMOVE "${tarvik_ccache_dir}/.tarvik-write-probe")
+endif()
+if(NOT tarvik_ccache_status EQUAL 0)
+  message(STATUS "ccache cannot write its cache (${tarvik_ccache_dir}): building without it")
   return()
 endif()
 set(tarvik_ccache_launcher
