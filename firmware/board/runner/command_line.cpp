@@ -90,11 +90,12 @@ void addRunnerOptions(CLI::App& app, WrittenOptions& written) {
                "q to quit (a live run: --realtime 1 unless another factor is given)");
 }
 
-}  // namespace
-
+// The description an image's own executable gives of itself.
 std::string imageRunnerDescription(std::string_view program) {
   return fmt::format("Runs the {} firmware image on the virtual board.", program);
 }
+
+}  // namespace
 
 std::string helpText(const ProgramHelp& program) {
   CLI::App app{program.description, program.usage};
@@ -112,12 +113,6 @@ std::variant<RunOptions, int> parseCommandLine(std::string_view program, int arg
   WrittenOptions written;
   addRunnerOptions(app, written);
   RunOptions& options = written.options;
-  std::string& runFor = written.runFor;
-  std::string& jitterSeed = written.jitterSeed;
-  std::string& realtimeFactor = written.realtimeFactor;
-  CLI::Option* const forOption = written.forOption;
-  CLI::Option* const jitter = written.jitter;
-  CLI::Option* const realtime = written.realtime;
 
   try {
     app.parse(argc, argv);
@@ -134,23 +129,23 @@ std::variant<RunOptions, int> parseCommandLine(std::string_view program, int arg
     return static_cast<int>(kBadUsage);
   };
   // Given, even empty, means given: an empty duration is refused, not read as the default.
-  if (forOption->count() > 0) {
-    auto parsed = parseDuration(runFor);
+  if (written.forOption->count() > 0) {
+    auto parsed = parseDuration(written.runFor);
     if (auto* message = std::get_if<std::string>(&parsed)) {
       return refuse("--for", *message);
     }
     options.runFor = std::get<board::Nanoseconds>(parsed);
   }
-  if (jitter->count() > 0) {
-    auto seed = parseSeed(jitterSeed);
+  if (written.jitter->count() > 0) {
+    auto seed = parseSeed(written.jitterSeed);
     if (auto* message = std::get_if<std::string>(&seed)) {
       return refuse("--jitter", *message);
     }
     options.jitterSeed = std::get<std::uint64_t>(seed);
   }
-  if (realtime->count() > 0) {
+  if (written.realtime->count() > 0) {
     // Given with no value, the option reads its default: real time.
-    auto factor = parseRealtimeFactor(realtimeFactor);
+    auto factor = parseRealtimeFactor(written.realtimeFactor);
     if (auto* message = std::get_if<std::string>(&factor)) {
       return refuse("--realtime", *message);
     }

@@ -30,9 +30,6 @@ struct ProgramHelp {
   std::vector<std::pair<std::string, std::string>> ownFlags;  // name, meaning
 };
 
-// The description an image's own executable gives of itself.
-std::string imageRunnerDescription(std::string_view program);
-
 // The --help text of such a program: its description, its usage, the runners' options and its own.
 std::string helpText(const ProgramHelp& program);
 
