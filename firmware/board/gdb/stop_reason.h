@@ -1,0 +1,42 @@
+// Why the target stopped, as its owner tells the session; each becomes the stop reply gdb waits
+// for after a resume, and the answer to `?` until the next stop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "debug_target.h"
+
+namespace tarvik::board::gdb {
+
+namespace stop {
+
+// Halted before the first instruction, or one instruction stepped.
+struct Trapped {};
+struct BreakpointHit {
+  BreakKind kind = BreakKind::Software;  // Software or Hardware
+};
+struct WatchpointHit {
+  BreakKind kind = BreakKind::WriteWatch;  // WriteWatch, ReadWatch or AccessWatch
+  std::uint32_t address = 0;               // the data address that was accessed
+};
+// Stopped because gdb asked (Ctrl-C).
+struct Interrupted {};
+// The image faulted; gdb shows it as the signal, and `message` (one line: what, where) on its console.
+enum class FaultSignal : std::uint8_t { IllegalInstruction = 4, Segmentation = 11 };
+struct Faulted {
+  FaultSignal signal = FaultSignal::Segmentation;
+  std::string message;
+};
+// The run is over; `status` is the runner's exit status.
+struct Exited {
+  std::uint8_t status = 0;
+};
+
+}  // namespace stop
+
+using StopReason = std::variant<stop::Trapped, stop::BreakpointHit, stop::WatchpointHit, stop::Interrupted,
+                                stop::Faulted, stop::Exited>;
+
+}  // namespace tarvik::board::gdb
