@@ -7,7 +7,7 @@
 
 set(TARVIK_PRESETS_BUILT cortex-m3 host asan release)
 # Test presets, by the configure preset they test.
-set(TARVIK_PRESETS_TESTED host asan benchmarks)
+set(TARVIK_PRESETS_TESTED host asan release)
 
 set(previous "")
 foreach(preset IN LISTS TARVIK_PRESETS_BUILT)

@@ -39,8 +39,10 @@ endfunction()
 # tarvik_use_test_framework_headers(TARGET)
 # GoogleTest and GoogleMock's headers take about half of a small test file's compile time: every test
 # target shares one precompiled copy of them (testing/support).
+# Every test target calls it, which also compiles the test's code as the shared header was.
 function(tarvik_use_test_framework_headers target)
   target_precompile_headers(${target} REUSE_FROM tarvik_test_framework_headers)
+  tarvik_sanitized_build_unoptimised_target(${target})
 endfunction()
 
 # tarvik_add_gtest(NAME SOURCES src... LIBRARIES lib...)

@@ -293,7 +293,7 @@ TEST_F(SimStreaming, ASaveStepPastTheInputIsRefusedBeforeAnythingIsWritten) {
                                      kTuning),
                               "run");
   EXPECT_EQ(outcome.status, 2);
-  EXPECT_THAT(outcome.err, HasSubstr(":" + at("s.json").string() + ": this run covers steps 0 to 100000"));
+  EXPECT_THAT(outcome.err, HasSubstr(fmt::format(":{}: this run covers steps 0 to 100000", at("s.json").string())));
   EXPECT_FALSE(fs::exists(at("out.csv")));
   EXPECT_FALSE(fs::exists(at("s.json")));
 }

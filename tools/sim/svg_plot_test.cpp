@@ -4,7 +4,6 @@
 // Long runs: a single step's excursion stays visible, and the picture stops growing.
 #include <cstdint>
 #include <functional>
-#include <regex>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -12,6 +11,7 @@
 
 #include "input_reader.h"
 #include "svg_plot.h"
+#include "text_patterns.h"
 #include "usage_error.h"
 
 namespace tarvik::sim {
@@ -37,9 +37,8 @@ std::string plot(const std::string& csv) {
 
 std::vector<std::string> matches(const std::string& text, const std::string& pattern) {
   std::vector<std::string> found;
-  const std::regex re(pattern);
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it) {
-    found.push_back((*it)[1].str());
+  for (const auto& match : test_support::allMatches(text, pattern)) {
+    found.push_back(match[1]);
   }
   return found;
 }

@@ -2,12 +2,12 @@
 // that emulates the board, board.ld for the linker that lays the images out. They must agree,
 // or an image would be placed where the emulator has no memory.
 #include "board_map.h"
+#include "text_patterns.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -29,9 +29,10 @@ std::string linkerScript() {
 // The MEMORY regions, "NAME (attributes) : ORIGIN = 0x..., LENGTH = nK".
 std::map<std::string, Region> memoryRegions(const std::string& script) {
   std::map<std::string, Region> regions;
-  static const std::regex region(R"((\w+)\s*\(\w+\)\s*:\s*ORIGIN\s*=\s*(0x[0-9A-Fa-f]+)\s*,\s*LENGTH\s*=\s*(\d+)K)");
-  for (auto it = std::sregex_iterator(script.begin(), script.end(), region); it != std::sregex_iterator(); ++it) {
-    regions[(*it)[1].str()] = {std::stoull((*it)[2].str(), nullptr, 16), std::stoull((*it)[3].str()) * 1024};
+  const auto found = test_support::allMatches(
+      script, R"((\w+)\s*\(\w+\)\s*:\s*ORIGIN\s*=\s*(0x[0-9A-Fa-f]+)\s*,\s*LENGTH\s*=\s*(\d+)K)");
+  for (const auto& region : found) {
+    regions[region[1]] = {std::stoull(region[2], nullptr, 16), std::stoull(region[3]) * 1024};
   }
   return regions;
 }
@@ -47,9 +48,9 @@ TEST(BoardMap, TheLinkerScriptLaysImagesOutOnTheMapTheHostEmulates) {
   EXPECT_EQ(regions.at("RAM").origin, TARVIK_RAM_BASE);
   EXPECT_EQ(regions.at("RAM").length, TARVIK_RAM_SIZE);
 
-  std::smatch guard;
-  ASSERT_TRUE(std::regex_search(script, guard, std::regex(R"(__tarvik_guard_size\s*=\s*(\d+)\s*;)")));
-  EXPECT_EQ(std::stoul(guard[1].str()), TARVIK_STACK_GUARD_SIZE);
+  const auto guard = test_support::firstMatch(script, R"(__tarvik_guard_size\s*=\s*(\d+)\s*;)");
+  ASSERT_TRUE(guard) << "no __tarvik_guard_size in " << TARVIK_LINKER_SCRIPT;
+  EXPECT_EQ(std::stoul((*guard)[1]), TARVIK_STACK_GUARD_SIZE);
 }
 
 }  // namespace

@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "gate.h"
+#include "text_patterns.h"
 
 namespace tarvik::board {
 namespace {
@@ -42,9 +42,9 @@ const std::set<std::string> kApplicationHandlers = {"ADC_SAR_1_ISR", "ADC_SAR_BA
 // A header's text without comments and preprocessor lines (the ClearDisplay macros look like
 // calls).
 std::string withoutCommentsAndDirectives(const std::string& header) {
-  std::string text = std::regex_replace(header, std::regex(R"(/\*[\s\S]*?\*/)"), " ");
-  text = std::regex_replace(text, std::regex(R"(//[^\n]*)"), " ");
-  return std::regex_replace(text, std::regex(R"((^|\n)[ \t]*#[^\n]*)"), "\n");
+  std::string text = test_support::replaceAll(header, R"(/\*[\s\S]*?\*/)", " ");
+  text = test_support::replaceAll(text, R"(//[^\n]*)", " ");
+  return test_support::replaceAll(text, R"((^|\n)[ \t]*#[^\n]*)", "\n");
 }
 
 std::string contentsOf(const std::filesystem::path& file) {
@@ -57,10 +57,9 @@ std::string contentsOf(const std::filesystem::path& file) {
 // Function name -> the header declaring it.
 std::map<std::string, std::string> declaredFunctions(std::string_view text, const std::string& header) {
   std::map<std::string, std::string> functions;
-  static const std::regex declaration(R"(\b([A-Za-z_]\w*)\s*\(([^;{}()]*)\)\s*;)");
-  const std::string source(text);
-  for (auto it = std::sregex_iterator(source.begin(), source.end(), declaration); it != std::sregex_iterator(); ++it) {
-    functions.emplace((*it)[1].str(), header);
+  for (const auto& declaration :
+       test_support::allMatches(std::string(text), R"(\b([A-Za-z_]\w*)\s*\(([^;{}()]*)\)\s*;)")) {
+    functions.emplace(declaration[1], header);
   }
   return functions;
 }

@@ -15,7 +15,6 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -28,6 +27,7 @@
 #include "frame_decoder/frame_decoder.h"
 #include "mesure.h"
 #include "scratch_directory.h"
+#include "text_patterns.h"
 #include "virtual_board/virtual_board.h"
 
 namespace tarvik::board {
@@ -151,12 +151,11 @@ RunResult runScenario(const std::string& command, const std::filesystem::path& s
 
 // The count whose step a runner's message names (`file.scn:LINE: ...`), to say which count failed.
 std::string countNamedBy(const std::string& errors, const CountScenario& scenario) {
-  static const std::regex kLine(R"(\.scn:(\d+):)");
-  std::smatch match;
-  if (!std::regex_search(errors, match, kLine)) {
+  const auto match = test_support::firstMatch(errors, R"(\.scn:(\d+):)");
+  if (!match) {
     return "no scenario line named";
   }
-  const auto found = scenario.countOfLine.find(std::stoi(match[1].str()));
+  const auto found = scenario.countOfLine.find(std::stoi((*match)[1]));
   return found == scenario.countOfLine.end() ? "a line outside the scenario" : "count " + std::to_string(found->second);
 }
 
