@@ -1,22 +1,34 @@
 // How fast tarvik-board runs each image built for the board: one virtual hour of every image's ELF
 // on the emulated Cortex-M3, with the wake push-button SW1 held and with it released, reported as
-// virtual seconds per wall second (1 is real time). The ELF files come from the cortex-m3 preset's
+// virtual seconds per wall second (1 is real time); and fw_systeme with gdb attached through --gdb,
+// continued with no breakpoint and with one that is never reached. The ELF files come from the cortex-m3 preset's
 // bin folder, which must be built first; a missing one stops the benchmark before anything runs.
 //   --virtual-time=DURATION   another length of run (the quick CI run uses a short one)
 //   --elf-dir=DIR             the ELF files from DIR instead of the configured folder
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bench_options.h"
 #include "bench_run.h"
 #include "emulated_image_entry.h"
+#include "gdb_server_link.h"
 
 namespace {
 
@@ -35,6 +47,78 @@ std::vector<std::string> imageNames() {
   }
   return names;
 }
+
+// What gdb does when told to continue with nothing to stop at: on its own thread, it connects, sets
+// its breakpoint if it has one, continues, and waits for the run's end.
+class ContinuingGdb {
+ public:
+  ContinuingGdb(std::uint16_t port, std::optional<std::uint32_t> breakpoint)
+      : thread_([port, breakpoint] { converse(port, breakpoint); }) {}
+  ~ContinuingGdb() { thread_.join(); }
+  ContinuingGdb(const ContinuingGdb&) = delete;
+  ContinuingGdb& operator=(const ContinuingGdb&) = delete;
+
+ private:
+  static void converse(std::uint16_t port, std::optional<std::uint32_t> breakpoint) {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (socket < 0 || ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      // The run would wait for it for good.
+      fmt::print(stderr, "the benchmark's gdb cannot reach 127.0.0.1:{}\n", port);
+      std::exit(1);
+    }
+    if (breakpoint) {
+      sendPacket(socket, fmt::format("Z0,{:x},2", *breakpoint));
+      readUntilPacketEnd(socket);
+    }
+    sendPacket(socket, "c");
+    // The run's end (W) is the last packet; the server then closes the connection.
+    while (readUntilPacketEnd(socket)) {
+      static_cast<void>(::send(socket, "+", 1, MSG_NOSIGNAL));
+    }
+    ::close(socket);
+  }
+
+  static void sendPacket(int socket, std::string_view payload) {
+    unsigned sum = 0;
+    for (const char c : payload) {
+      sum += static_cast<unsigned char>(c);
+    }
+    const std::string packet = fmt::format("${}#{:02x}", payload, sum % 256);
+    static_cast<void>(::send(socket, packet.data(), packet.size(), MSG_NOSIGNAL));
+  }
+
+  // Reads one reply through its checksum; false once the connection is closed.
+  static bool readUntilPacketEnd(int socket) {
+    int afterHash = -1;
+    char c = 0;
+    while (afterHash < 2) {
+      if (::recv(socket, &c, 1, 0) != 1) {
+        return false;
+      }
+      if (afterHash >= 0) {
+        ++afterHash;
+      } else if (c == '#') {
+        afterHash = 0;
+      }
+    }
+    return true;
+  }
+
+  std::thread thread_;
+};
+
+// Where the waiting line of --gdb goes in a benchmark: nowhere.
+class Discard final : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c; }
+};
+
+// An address in flash far beyond every image's code: a breakpoint there is never reached.
+constexpr std::uint32_t kNeverReached = 0x0003fff0;
 
 struct SwitchState {
   std::string_view name;
@@ -89,6 +173,39 @@ int main(int argc, char** argv) {
           ->Iterations(1)
           ->UseRealTime();
     }
+  }
+
+  // A debugger attached costs a check per block and a poll every so many: with a breakpoint that
+  // is never reached, as good as nothing more.
+  std::shared_ptr<EmulatedImageEntry> debugged;
+  try {
+    debugged = std::make_shared<EmulatedImageEntry>(elfDir / "fw_systeme.elf");
+  } catch (const std::exception& error) {
+    fmt::print(stderr, "{}: {}\n", argv[0], error.what());
+    return 1;
+  }
+  const std::vector<std::pair<std::string_view, std::optional<std::uint32_t>>> attachments = {
+      {"gdb_attached", std::nullopt}, {"gdb_breakpoint_never_reached", kNeverReached}};
+  for (const auto& [attachment, breakpoint] : attachments) {
+    benchmark::RegisterBenchmark(
+        fmt::format("fw_systeme/{}", attachment).c_str(),
+        [debugged, length = options->virtualTime, breakpoint = breakpoint](benchmark::State& state) {
+          Discard nowhere;
+          std::ostream log(&nowhere);
+          tarvik::board::isa::GdbServerLink link(0, log);
+          debugged->debugWith(link);
+          tarvik::runner::RunOptions run;
+          run.runFor = length;
+          {
+            const ContinuingGdb gdb(link.port(), breakpoint);
+            tarvik::bench::runImageForBenchmark(state, run, *debugged);
+            link.finish(0);
+          }
+          debugged->stopDebugging();
+        })
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -164,7 +164,10 @@ struct CommandResponder::Visitor {
     const std::size_t start = std::min<std::size_t>(read.offset, xml.size());
     const std::size_t length = std::min<std::size_t>({read.length, xml.size() - start, kPacketSize - 1});
     const bool last = start + length == xml.size();
-    return reply((last ? "l" : "m") + escapeBinary(std::string_view(xml).substr(start, length)));
+    // Appended rather than "l" + text: GCC 12 at -O3 warns falsely (-Wrestrict) on the latter.
+    std::string piece(last ? "l" : "m");
+    piece += escapeBinary(std::string_view(xml).substr(start, length));
+    return reply(piece);
   }
 
   // The output as one hex reply, or OK for none.

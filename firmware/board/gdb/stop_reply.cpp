@@ -58,7 +58,10 @@ std::string stopReply(const StopReason& reason, DebugTarget& target) {
 
 std::optional<std::string> stopConsoleOutput(const StopReason& reason) {
   if (const auto* fault = std::get_if<stop::Faulted>(&reason)) {
-    return "O" + toHex(fault->message + "\n");
+    // Appended rather than "O" + text: GCC 12 at -O3 warns falsely (-Wrestrict) on the latter.
+    std::string output("O");
+    output += toHex(fault->message + "\n");
+    return output;
   }
   return std::nullopt;
 }

@@ -134,6 +134,49 @@ std::vector<LoadSegment> readSegments(Elf* elf, std::span<const std::uint8_t> fi
   return segments;
 }
 
+// The word at `address` as reset finds it once the segments are loaded, in order, over erased
+// flash (0xFF) and cleared RAM.
+std::uint32_t loadedWord(const std::vector<LoadSegment>& segments, std::uint32_t address) {
+  std::uint32_t word = 0;
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    const std::uint32_t at = address + i;
+    std::uint8_t byte = kFlash.contains(at) ? 0xFF : 0x00;
+    for (const LoadSegment& segment : segments) {
+      if (at >= segment.loadAddress && at - segment.loadAddress < segment.bytes.size()) {
+        byte = segment.bytes[at - segment.loadAddress];
+      }
+    }
+    word |= std::uint32_t{byte} << (8 * i);
+  }
+  return word;
+}
+
+// What reset takes from the vector table: a file whose processor could not even start is
+// refused as unusable, as a file of the wrong machine is.
+void checkVectorTable(const std::vector<LoadSegment>& segments, const std::string& name) {
+  const bool loaded = std::any_of(segments.begin(), segments.end(), [](const LoadSegment& segment) {
+    return !segment.bytes.empty() && segment.loadAddress < kFlash.base + 8 &&
+           segment.loadAddress + segment.bytes.size() > kFlash.base;
+  });
+  if (!loaded) {
+    refuse(name, fmt::format("no vector table: no segment loads the initial stack pointer and the reset vector at "
+                             "{:#010x}..{:#010x}",
+                             kFlash.base, kFlash.base + 7));
+  }
+  const std::uint32_t initialSp = loadedWord(segments, kFlash.base);
+  const std::uint32_t resetVector = loadedWord(segments, kFlash.base + 4);
+  const auto at = [](std::uint32_t address) { return fmt::format("{:#010x}", address); };
+  if (!kRam.contains(initialSp - 4, 4) || (initialSp & 3) != 0) {
+    refuse(name, fmt::format("initial stack pointer {} (vector 0, at {}) is not a word address in RAM {}..{}",
+                             at(initialSp), at(kFlash.base), at(kRam.base + 4), at(kRam.base + kRam.size)));
+  }
+  if ((resetVector & 1) == 0 || !inFlashOrRam(resetVector & ~1u, 2)) {
+    refuse(name, fmt::format("reset vector {} (vector 1, at {}) is not a Thumb address in flash or RAM{}",
+                             at(resetVector), at(kFlash.base + 4),
+                             (resetVector & 1) == 0 ? " (its lowest bit, the Thumb bit, is clear)" : ""));
+  }
+}
+
 struct SymbolTable {
   std::vector<Symbol> symbols;
   std::vector<int> binding;  // STB_LOCAL, STB_GLOBAL or STB_WEAK
@@ -221,6 +264,7 @@ ElfImage ElfImage::fromBytes(std::span<const std::uint8_t> bytes, std::string na
   image.name_ = std::move(name);
   image.entry_ = elf32_getehdr(elf.get())->e_entry;
   image.segments_ = readSegments(elf.get(), bytes, image.name_);
+  checkVectorTable(image.segments_, image.name_);
 
   SymbolTable table = readSymbols(elf.get());
   std::vector<std::size_t> order(table.symbols.size());

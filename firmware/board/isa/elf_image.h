@@ -43,7 +43,8 @@ struct Symbol {
 class ElfImage {
  public:
   // Reads an executable for our board: ELF32, little-endian, ARM, every loadable segment within
-  // flash or RAM. Throws ElfError otherwise.
+  // flash or RAM, and a vector table whose initial stack pointer is a word address in RAM and
+  // whose reset vector a Thumb address in flash or RAM. Throws ElfError otherwise.
   static ElfImage load(const std::filesystem::path& path);
   // The same from bytes already in memory; `name` stands for the file in messages.
   static ElfImage fromBytes(std::span<const std::uint8_t> bytes, std::string name);

@@ -34,8 +34,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core_debugger.h"
 #include "cycle_table.h"
 #include "memory_map.h"
+#include "register_writes.h"
 #include "thumb_decoder.h"
 
 namespace tarvik::board::isa {
@@ -62,9 +64,10 @@ constexpr const char* kOutsideMap = "access outside flash, RAM and the gate";
 
 int unicornRegister(CoreRegister reg) {
   static constexpr std::array kRegisters = {
-      UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,   UC_ARM_REG_R3,   UC_ARM_REG_R4,     UC_ARM_REG_R5,  UC_ARM_REG_R6,
-      UC_ARM_REG_R7, UC_ARM_REG_R8, UC_ARM_REG_R9,   UC_ARM_REG_R10,  UC_ARM_REG_R11,    UC_ARM_REG_R12, UC_ARM_REG_SP,
-      UC_ARM_REG_LR, UC_ARM_REG_PC, UC_ARM_REG_XPSR, UC_ARM_REG_IPSR, UC_ARM_REG_PRIMASK};
+      UC_ARM_REG_R0,      UC_ARM_REG_R1,  UC_ARM_REG_R2,  UC_ARM_REG_R3,      UC_ARM_REG_R4,        UC_ARM_REG_R5,
+      UC_ARM_REG_R6,      UC_ARM_REG_R7,  UC_ARM_REG_R8,  UC_ARM_REG_R9,      UC_ARM_REG_R10,       UC_ARM_REG_R11,
+      UC_ARM_REG_R12,     UC_ARM_REG_SP,  UC_ARM_REG_LR,  UC_ARM_REG_PC,      UC_ARM_REG_XPSR,      UC_ARM_REG_IPSR,
+      UC_ARM_REG_PRIMASK, UC_ARM_REG_MSP, UC_ARM_REG_PSP, UC_ARM_REG_BASEPRI, UC_ARM_REG_FAULTMASK, UC_ARM_REG_CONTROL};
   return kRegisters[static_cast<std::size_t>(reg)];
 }
 
@@ -94,11 +97,12 @@ std::string Fault::describe() const {
   return text;
 }
 
-class EmulatedCortexM3::Engine {
+class EmulatedCortexM3::Engine final : private DebugHost {
  public:
   Engine(ElfImage image, CoreOptions options) : image_(std::move(image)), options_(options) {
     readStackLayout();
     open();
+    debugger_ = std::make_unique<CoreDebugger>(uc_, static_cast<DebugHost&>(*this));
     reset();
   }
 
@@ -111,6 +115,8 @@ class EmulatedCortexM3::Engine {
   WaitForInterrupt waitForInterrupt;
 
   const ElfImage& image() const { return image_; }
+  CoreDebugger& debugger() { return *debugger_; }
+  const CoreDebugger& debugger() const { return *debugger_; }
 
   void reset() {
     if (running_) {
@@ -148,6 +154,7 @@ class EmulatedCortexM3::Engine {
     trace_ = {};
     totalCycles_ = 0;
     totalInstructions_ = 0;
+    debugger_->reset();
   }
 
   RunResult run() {
@@ -162,7 +169,10 @@ class EmulatedCortexM3::Engine {
     }
     stopRequested_ = false;
     running_ = true;
-    emulate(resumeAt_, false);
+    resumeAt_ = debugger_->atRunStart(resumeAt_ & ~1u) | 1;
+    if (!endRequested()) {
+      emulate(resumeAt_, false);
+    }
     running_ = false;
     resumeAt_ = readRegister(UC_ARM_REG_PC) | 1;
     if (hostError_) {
@@ -211,6 +221,7 @@ class EmulatedCortexM3::Engine {
     }
     const BlockTrace outer = trace_;
     trace_ = {};
+    ++handlerRuns_;
     const bool returned = emulate(*handler, true);
     trace_ = outer;
     if (!returned) {
@@ -231,6 +242,41 @@ class EmulatedCortexM3::Engine {
     return value;
   }
 
+  // A halt's pc is the instruction it halted at: the engine's own may still be the block's start.
+  std::uint32_t readCoreRegister(CoreRegister reg) const {
+    if (reg == CoreRegister::Pc && debugger_->halted()) {
+      return debugger_->haltPc();
+    }
+    return readRegister(unicornRegister(reg));
+  }
+
+  void writeCoreRegister(CoreRegister reg, std::uint32_t value) {
+    if (debugger_->haltedForFault()) {
+      throw std::logic_error(
+          fmt::format("{}: the image faulted; its registers may be read, not written", registerName(reg)));
+    }
+    if (reg == CoreRegister::Pc) {
+      if (debugger_->halted()) {
+        debugger_->setHaltPc(value);
+      } else if (running_) {
+        throw std::logic_error("the pc is written from the halt callback or between runs, not while the image runs");
+      } else {
+        resumeAt_ = value | 1;
+        writeRegister(UC_ARM_REG_PC, resumeAt_);
+      }
+      return;
+    }
+    const int unicorn = unicornRegister(reg);
+    const std::uint32_t checked = checkedRegisterWrite(reg, readRegister(unicorn), value);
+    if (reg == CoreRegister::Xpsr) {
+      // The flags alone: a whole xPSR written back would also clear the state of an IT block,
+      // which the engine does not show in it.
+      writeRegister(UC_ARM_REG_APSR_NZCVQ, checked);
+    } else {
+      writeRegister(unicorn, checked);
+    }
+  }
+
   std::vector<std::uint8_t> readMemory(std::uint32_t address, std::size_t length) const {
     std::vector<std::uint8_t> bytes(length);
     readInto(address, bytes);
@@ -245,6 +291,19 @@ class EmulatedCortexM3::Engine {
     if (!out.empty()) {
       uc_mem_read(uc_, address, out.data(), out.size());
     }
+  }
+
+  // The gate's window is write-only: a store makes a component call and nothing stays behind to
+  // be read, so a debugger reads it as zeros (without the fault a load by the image is).
+  std::vector<std::uint8_t> readDebugMemory(std::uint32_t address, std::size_t length) const {
+    if (kGate.contains(address, length)) {
+      return std::vector<std::uint8_t>(length, 0);
+    }
+    if (!inFlashOrRam(address, length)) {
+      throw std::out_of_range(
+          fmt::format("{} bytes at {}: outside flash, RAM and the gate's window", length, hex(address)));
+    }
+    return readMemory(address, length);
   }
 
   std::uint32_t readWord(std::uint32_t address) const {
@@ -380,6 +439,23 @@ class EmulatedCortexM3::Engine {
   }
 
   bool endRequested() const { return stopRequested_ || fault_.has_value() || hostError_ != nullptr; }
+  bool debugging() const { return debugger_->attached(); }
+
+  unsigned emulationDepth() const override { return depth_; }
+  bool runEnding() const override { return endRequested(); }
+  void callbackFailed(std::exception_ptr error) override { recordHostError(std::move(error)); }
+
+  bool insideItBlock(std::uint32_t address) const override {
+    std::vector<std::uint8_t> code(trace_.size);
+    if (code.empty() || uc_mem_read(uc_, trace_.block, code.data(), code.size()) != UC_ERR_OK) {
+      return false;
+    }
+    bool inside = false;
+    forEachInstruction(code, trace_.block, [&](std::uint32_t at, const ThumbInstruction&, bool underIt) {
+      inside = inside || (at == address && underIt);
+    });
+    return inside;
+  }
 
   void charge(std::uint64_t cycles) {
     totalCycles_ += cycles;
@@ -395,11 +471,23 @@ class EmulatedCortexM3::Engine {
 
   void recordFault(std::string kind, std::uint32_t pc, std::optional<std::uint32_t> address) {
     if (!fault_) {
-      fault_ = Fault{std::move(kind), pc, functionAt(pc), address};
+      fault_ = Fault{std::move(kind), pc, functionAt(pc), address, registersAt(pc)};
+      debugger_->atFault(*fault_);
     }
     if (running_) {
       uc_emu_stop(uc_);
     }
+  }
+
+  // Read when the fault is raised: what runs before the run ends (the rest of the outer block,
+  // when a handler run from the gate faulted) may change them.
+  std::array<std::uint32_t, 17> registersAt(std::uint32_t pc) const {
+    std::array<std::uint32_t, 17> values{};
+    for (std::size_t reg = 0; reg < values.size(); ++reg) {
+      values[reg] = readRegister(unicornRegister(static_cast<CoreRegister>(reg)));
+    }
+    values[static_cast<std::size_t>(CoreRegister::Pc)] = pc;
+    return values;
   }
 
   void recordHostError(std::exception_ptr error) {
@@ -414,6 +502,7 @@ class EmulatedCortexM3::Engine {
   // Runs from `start` until the run ends, going on after each WFI once the glue has waited.
   // For a handler run from the gate (`handler`), also until it returns; says whether it did.
   bool emulate(std::uint32_t start, bool handler) {
+    const Nesting nesting(depth_);
     handlerReturned_ = false;
     std::uint32_t pc = start;
     for (;;) {
@@ -634,6 +723,14 @@ class EmulatedCortexM3::Engine {
       uc_emu_stop(uc_);
       return;
     }
+    if (debugger_->engaged() && debugger_->atBlock(address, size, depth_) != CoreDebugger::Block::Run) {
+      return;
+    }
+    if (endRequested()) {  // asked for during a halt
+      uc_emu_stop(uc_);
+      return;
+    }
+    // Cleared once charged: a block entered again after a halt at its start pays it once.
     if (trace_.endsInConditionalBranch && address != trace_.block + trace_.size) {
       charge(kPipelineRefillCycles);
     }
@@ -642,6 +739,13 @@ class EmulatedCortexM3::Engine {
       if (const auto handler = enterException(number, address, false)) {
         writeRegister(UC_ARM_REG_PC, *handler | 1);
       }
+      return;
+    }
+    if (debugger_->engaged() && !debugger_->beforeBlockRuns(address, size, depth_)) {
+      return;
+    }
+    if (endRequested()) {
+      uc_emu_stop(uc_);
       return;
     }
     const BlockCost& cost = costOf(address, size);
@@ -661,7 +765,11 @@ class EmulatedCortexM3::Engine {
       return;
     }
     if (abortOrExit && inFlashOrRam(pc, 2)) {
-      return;  // the stale interrupt a run from the gate leaves behind
+      // The stale interrupt a run from the gate leaves behind; the engine skips code hooks after it.
+      if (debugging()) {
+        debugger_->codeHooksSilenced();
+      }
+      return;
     }
     switch (number) {
       case kInterruptSupervisorCall:
@@ -718,6 +826,13 @@ class EmulatedCortexM3::Engine {
     const std::uint32_t address = kGate.base + offset;
     const std::optional<std::uint32_t> outerGateAddress = gateAddress_;
     gateAddress_ = address;
+    std::uint32_t returnAddress = 0;
+    if (debugging()) {
+      const std::uint32_t storePc = gateStorePc();
+      returnAddress = storePc + instructionSizeAt(storePc);
+      debugger_->atGateCall(returnAddress);
+    }
+    const unsigned handlerRunsBefore = handlerRuns_;
     if (!gateWrite) {
       recordFault("gate fault: this board has no gate", gateStorePc(), address);
     } else {
@@ -730,6 +845,9 @@ class EmulatedCortexM3::Engine {
       --gateCalls_;
     }
     gateAddress_ = outerGateAddress;
+    if (debugging() && handlerRuns_ != handlerRunsBefore) {
+      debugger_->afterGateCallThatRanAHandler(returnAddress);
+    }
   }
 
   // The store that made the gate call under way, found only when it is asked for (a handler's
@@ -795,9 +913,20 @@ class EmulatedCortexM3::Engine {
     }
   }
 
+  // Counts an emulation under way for as long as it lasts.
+  struct Nesting {
+    explicit Nesting(unsigned& depth) : depth_(++depth) {}
+    ~Nesting() { --depth_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+    unsigned& depth_;
+  };
+
   ElfImage image_;
   CoreOptions options_;
   uc_engine* uc_ = nullptr;
+  std::unique_ptr<CoreDebugger> debugger_;
+  unsigned depth_ = 0;  // emulations under way: a handler run from the gate is one inside another
   std::uint32_t stackTop_ = 0;
   std::uint32_t stackBottom_ = 0;
   std::uint32_t guard_ = 0;
@@ -820,6 +949,7 @@ class EmulatedCortexM3::Engine {
   std::uint64_t pending_ = 0;
   std::optional<ActiveException> active_;
   unsigned gateCalls_ = 0;
+  unsigned handlerRuns_ = 0;  // from the gate, since the engine was opened
   // Where the gate call under way stored, for gateStorePc().
   std::optional<std::uint32_t> gateAddress_;
 };
@@ -845,8 +975,10 @@ bool EmulatedCortexM3::inException() const { return engine_->inException(); }
 unsigned EmulatedCortexM3::activeException() const { return engine_->activeException(); }
 bool EmulatedCortexM3::primask() const { return engine_->primask(); }
 void EmulatedCortexM3::setPrimask(bool masked) { engine_->setPrimask(masked); }
-std::uint32_t EmulatedCortexM3::readRegister(CoreRegister reg) const {
-  return engine_->readRegister(unicornRegister(reg));
+std::uint32_t EmulatedCortexM3::readRegister(CoreRegister reg) const { return engine_->readCoreRegister(reg); }
+void EmulatedCortexM3::writeRegister(CoreRegister reg, std::uint32_t value) { engine_->writeCoreRegister(reg, value); }
+std::vector<std::uint8_t> EmulatedCortexM3::readDebugMemory(std::uint32_t address, std::size_t length) const {
+  return engine_->readDebugMemory(address, length);
 }
 std::vector<std::uint8_t> EmulatedCortexM3::readMemory(std::uint32_t address, std::size_t length) const {
   return engine_->readMemory(address, length);
@@ -872,5 +1004,26 @@ std::uint32_t EmulatedCortexM3::stackSize() const { return engine_->stackSize();
 std::uint64_t EmulatedCortexM3::cycles() const { return engine_->cycles(); }
 std::uint64_t EmulatedCortexM3::instructions() const { return engine_->instructions(); }
 const ElfImage& EmulatedCortexM3::image() const { return engine_->image(); }
+
+void EmulatedCortexM3::onHalt(HaltCallback callback) { engine_->debugger().onHalt(std::move(callback)); }
+void EmulatedCortexM3::setHaltAtReset(bool halt) { engine_->debugger().setHaltAtReset(halt); }
+void EmulatedCortexM3::onPoll(PollCallback callback, unsigned everyBlocks) {
+  engine_->debugger().onPoll(std::move(callback), everyBlocks);
+}
+void EmulatedCortexM3::requestHalt() { engine_->debugger().requestHalt(); }
+void EmulatedCortexM3::step() { engine_->debugger().step(); }
+bool EmulatedCortexM3::halted() const { return engine_->debugger().halted(); }
+void EmulatedCortexM3::addBreakpoint(std::uint32_t address, BreakpointKind kind) {
+  engine_->debugger().addBreakpoint(address, kind);
+}
+bool EmulatedCortexM3::removeBreakpoint(std::uint32_t address, BreakpointKind kind) {
+  return engine_->debugger().removeBreakpoint(address, kind);
+}
+void EmulatedCortexM3::addWatchpoint(WatchKind kind, std::uint32_t address, std::uint32_t length) {
+  engine_->debugger().addWatchpoint(Watchpoint{kind, address, length});
+}
+bool EmulatedCortexM3::removeWatchpoint(WatchKind kind, std::uint32_t address, std::uint32_t length) {
+  return engine_->debugger().removeWatchpoint(Watchpoint{kind, address, length});
+}
 
 }  // namespace tarvik::board::isa

@@ -10,6 +10,7 @@
 // memory and registers. An exception a callback throws ends the run; run() throws it again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core_debug.h"
 #include "elf_image.h"
 
 namespace tarvik::board::isa {
@@ -30,6 +32,9 @@ struct Fault {
   std::uint32_t pc = 0;
   std::string function;  // empty when no function of the image holds pc
   std::optional<std::uint32_t> address;
+  // r0-r12, sp, lr, pc and xPSR in the order of CoreRegister, as the fault left them (pc: the
+  // faulting instruction): what a report shows, and where it unwinds the call chain from.
+  std::array<std::uint32_t, 17> registers{};
 
   // One line: "write to flash at 0x00000400, pc 0x00000132 in ecrire_flash".
   [[nodiscard]] std::string describe() const;
@@ -40,7 +45,34 @@ struct RunResult {
   std::optional<Fault> fault;
 };
 
-enum class CoreRegister { R0, R1, R2, R3, R4, R5, R6, R7, R8, R9, R10, R11, R12, Sp, Lr, Pc, Xpsr, Ipsr, Primask };
+// Sp is the stack pointer in use, which on this board is always Msp: the images run in
+// privileged thread mode on the main stack (Control 0).
+enum class CoreRegister {
+  R0,
+  R1,
+  R2,
+  R3,
+  R4,
+  R5,
+  R6,
+  R7,
+  R8,
+  R9,
+  R10,
+  R11,
+  R12,
+  Sp,
+  Lr,
+  Pc,
+  Xpsr,
+  Ipsr,
+  Primask,
+  Msp,
+  Psp,
+  Basepri,
+  Faultmask,
+  Control
+};
 
 struct CoreOptions {
   // PRIMASK at reset. Our board starts main with interrupts globally disabled (CyGlobalIntEnable
@@ -94,12 +126,21 @@ class EmulatedCortexM3 {
   [[nodiscard]] bool primask() const;
   void setPrimask(bool masked);
 
+  // Pc, while halted, is the instruction the halt is at.
   [[nodiscard]] std::uint32_t readRegister(CoreRegister reg) const;
+  // Throws std::invalid_argument when the value would contradict what the core keeps for itself
+  // (see register_writes.h), std::logic_error for pc while the image runs outside a halt or
+  // halted inside an IT block, and for any register during a halt for a fault. Pc written during
+  // a halt is where the image goes on; its bit 0 (Thumb) is ignored.
+  void writeRegister(CoreRegister reg, std::uint32_t value);
   // Flash and RAM only; throws std::out_of_range naming the range otherwise.
   [[nodiscard]] std::vector<std::uint8_t> readMemory(std::uint32_t address, std::size_t length) const;
   [[nodiscard]] std::uint32_t readWord(std::uint32_t address) const;
   // As readMemory, into `out`, which says how many bytes.
   void readInto(std::uint32_t address, std::span<std::uint8_t> out) const;
+  // For a debugger: flash, RAM, and the gate's window, which reads as zeros (it keeps nothing:
+  // a store into it is a component call); throws std::out_of_range naming the range elsewhere.
+  [[nodiscard]] std::vector<std::uint8_t> readDebugMemory(std::uint32_t address, std::size_t length) const;
   // RAM only; throws std::out_of_range naming the range otherwise.
   void writeMemory(std::uint32_t address, std::span<const std::uint8_t> bytes);
   void writeWord(std::uint32_t address, std::uint32_t value);
@@ -116,6 +157,46 @@ class EmulatedCortexM3 {
   [[nodiscard]] std::uint64_t instructions() const;
 
   [[nodiscard]] const ElfImage& image() const;
+
+  // Debugging. The halt callback is called from inside the emulation whenever the core halts
+  // (core_debug.h says why it may), and the whole board stands still until it returns: no
+  // cycle is charged and nothing of the run changes. From it the owner may read and write
+  // registers and memory, set and clear breakpoints and watchpoints, call step() or stop(); once
+  // it returns the image goes on from the state as it left it (after a fault the run ends).
+  // An empty callback detaches the debugger, and its breakpoints and watchpoints go with it.
+  //
+  // Cost: with nothing set, no more than a check per block of instructions; a breakpoint costs a
+  // call where it is; stepping and watchpoints a call per instruction while they last.
+  void onHalt(HaltCallback callback);
+  // Whether a run from reset halts before the reset handler's first instruction when a
+  // debugger is attached (as it does unless told otherwise).
+  void setHaltAtReset(bool halt);
+  // Called every `everyBlocks` blocks of instructions (at least 1) while a debugger is
+  // attached; not to be replaced from inside itself.
+  void onPoll(PollCallback callback, unsigned everyBlocks);
+  // Halts at the next instruction boundary the core sees: the next block, or sooner while
+  // stepping or watching. From any thread, or from the poll callback.
+  void requestHalt();
+  // From the halt callback: once it returns, run one instruction and halt. An exception taken
+  // meanwhile counts as the instruction: the step halts at its handler's first instruction. A
+  // store into the gate completes its component call first, with the handlers the call's waits
+  // run (a breakpoint in them halts first). Where the emulator cannot stop at the very next
+  // instruction the step ends at the next one it can, never earlier: inside an IT block, and
+  // on the way out of a handler run during a component call, after the call's store, the first
+  // time that store runs with a debugger attached. Throws std::logic_error outside the
+  // callback, or after a fault.
+  void step();
+  [[nodiscard]] bool halted() const;
+  // A breakpoint halts before the instruction at `address` runs, in the image's code and in its
+  // handlers (those run during a component call's wait too), whatever its kind. Throws
+  // std::out_of_range naming the address outside flash and RAM. The changes made from the halt
+  // callback act once it returns, so that a debugger may clear and set them all at each halt.
+  void addBreakpoint(std::uint32_t address, BreakpointKind kind = BreakpointKind::Software);
+  bool removeBreakpoint(std::uint32_t address, BreakpointKind kind = BreakpointKind::Software);
+  // A watchpoint halts after the instruction that read or wrote a byte of the range (in RAM,
+  // else std::out_of_range), at the next instruction: memory then holds what a store wrote.
+  void addWatchpoint(WatchKind kind, std::uint32_t address, std::uint32_t length);
+  bool removeWatchpoint(WatchKind kind, std::uint32_t address, std::uint32_t length);
 
  private:
   class Engine;

@@ -2,12 +2,27 @@
 #include "emulated_image_entry.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "emulated_processor.h"
+#include "fault_report.h"
+#include "memory_map.h"
 #include "target_variables.h"
 
 namespace tarvik::board::isa {
+namespace {
+
+// The file again, for its debug information, read only when a fault needs it: a file that has
+// gone meanwhile gives a report from the symbols alone.
+std::vector<std::uint8_t> fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
 
 // The image's variables in the emulated RAM (or flash, for constants); before the first run
 // they read as the ELF leaves them at reset.
@@ -16,9 +31,6 @@ class EmulatedImageEntry::CoreVariableMemory final : public VariableMemory {
   explicit CoreVariableMemory(const EmulatedImageEntry& entry) : entry_(entry) {}
 
   void read(const ImageVariable& variable, std::span<std::byte> bytes) const override {
-    if (!entry_.core_) {
-      throw std::logic_error("the image's variables are read before its core exists");
-    }
     const auto address = static_cast<std::uint32_t>(variable.address);
     const auto held = entry_.core_->readMemory(address, bytes.size());
     std::transform(held.begin(), held.end(), bytes.begin(), [](std::uint8_t b) { return std::byte{b}; });
@@ -29,7 +41,12 @@ class EmulatedImageEntry::CoreVariableMemory final : public VariableMemory {
 };
 
 EmulatedImageEntry::EmulatedImageEntry(const std::filesystem::path& elf)
-    : image_(ElfImage::load(elf)), memory_(std::make_unique<CoreVariableMemory>(*this)) {
+    : elf_(elf),
+      image_(ElfImage::load(elf)),
+      // Made now, so that what the core refuses (an image without the linker script's stack
+      // symbols) is refused with the file, before any run.
+      core_(std::make_unique<EmulatedCortexM3>(image_)),
+      memory_(std::make_unique<CoreVariableMemory>(*this)) {
   const std::vector<TargetVariable> found = readTargetVariables(elf);
   // The names first, all of them, so that the views into them stay put.
   names_.reserve(found.size());
@@ -47,8 +64,22 @@ EmulatedImageEntry::~EmulatedImageEntry() = default;
 const VariableMemory& EmulatedImageEntry::memory() const { return *memory_; }
 
 void EmulatedImageEntry::prepare(VirtualBoard& board) {
-  core_ = std::make_unique<EmulatedCortexM3>(image_);
+  faultRegisters_.clear();
+  // The first run takes the core made with the entry; each later one a fresh core.
+  if (coreUsed_) {
+    core_ = std::make_unique<EmulatedCortexM3>(image_);
+  }
+  coreUsed_ = true;
   board.replaceProcessor(std::make_unique<EmulatedProcessor>(board, *core_));
+  if (debugger_ != nullptr) {
+    debugger_->attach(*core_, board);
+  }
+}
+
+void EmulatedImageEntry::offerActions(ActOnBoard act) {
+  if (debugger_ != nullptr) {
+    debugger_->offerActions(std::move(act));
+  }
 }
 
 void EmulatedImageEntry::run(VirtualBoard& board) {
@@ -62,7 +93,12 @@ void EmulatedImageEntry::run(VirtualBoard& board) {
     return;
   }
   if (result.fault) {
-    throw std::runtime_error("the image faulted: " + result.fault->describe());
+    const ReadWord read = [this](std::uint32_t address) -> std::optional<std::uint32_t> {
+      return inFlashOrRam(address, 4) ? std::optional(core_->readWord(address)) : std::nullopt;
+    };
+    const FaultReport report = reportFault(*result.fault, fileBytes(elf_), image_, read, TARVIK_SOURCE_TREE);
+    faultRegisters_ = report.registers;
+    throw std::runtime_error("the image faulted: " + report.summary);
   }
   if (!board.context().stopRequested()) {
     throw std::logic_error("the emulated core stopped with the run still going");
@@ -70,7 +106,7 @@ void EmulatedImageEntry::run(VirtualBoard& board) {
 }
 
 std::optional<EmulatedImageEntry::StackUse> EmulatedImageEntry::stackUse() const {
-  if (!core_) {
+  if (!coreUsed_) {
     return std::nullopt;
   }
   return StackUse{core_->stackHighWaterMark(), core_->stackSize()};

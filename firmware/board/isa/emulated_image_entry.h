@@ -11,23 +11,35 @@
 
 #include "elf_image.h"
 #include "emulated_cortex_m3.h"
+#include "gdb_server_link.h"
 #include "runner/run.h"
 
 namespace tarvik::board::isa {
 
 class EmulatedImageEntry final : public runner::ImageEntry {
  public:
-  // Reads the ELF and its variables; throws ElfError or std::runtime_error naming the file.
+  // Reads the ELF and its variables, and makes the core it runs on; throws ElfError or
+  // std::runtime_error naming the file.
   explicit EmulatedImageEntry(const std::filesystem::path& elf);
   ~EmulatedImageEntry() override;
 
   [[nodiscard]] std::span<const ImageVariable> variables() const override { return variables_; }
   [[nodiscard]] const VariableMemory& memory() const override;
 
+  // Each run from now on is debugged through `link`, which must outlive the runs.
+  void debugWith(GdbServerLink& link) { debugger_ = &link; }
+  void stopDebugging() { debugger_ = nullptr; }
+
   // Puts the emulated core in place of the host processor.
   void prepare(VirtualBoard& board) override;
-  // Runs the image from its reset vector; a fault of the image ends the run with its message.
+  void offerActions(ActOnBoard act) override;
+  // Runs the image from its reset vector; a fault of the image ends the run with its message:
+  // what happened, the source line and the call chain.
   void run(VirtualBoard& board) override;
+
+  // The registers at the last run's fault, a few lines to print after its message; empty when
+  // the run did not fault.
+  [[nodiscard]] const std::string& faultRegisters() const { return faultRegisters_; }
 
   // The deepest the stack went in the last run, and its size, in bytes; nothing before a run.
   struct StackUse {
@@ -39,11 +51,15 @@ class EmulatedImageEntry final : public runner::ImageEntry {
  private:
   class CoreVariableMemory;
 
+  std::filesystem::path elf_;
   ElfImage image_;
   std::vector<std::string> names_;
   std::vector<ImageVariable> variables_;
   std::unique_ptr<EmulatedCortexM3> core_;
+  bool coreUsed_ = false;  // by a run: the next run needs a fresh core
   std::unique_ptr<CoreVariableMemory> memory_;
+  std::string faultRegisters_;
+  GdbServerLink* debugger_ = nullptr;
 };
 
 }  // namespace tarvik::board::isa

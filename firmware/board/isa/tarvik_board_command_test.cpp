@@ -1,18 +1,21 @@
-// Runs the built tarvik-board command as a user does: images made to fault end with status 1 and
-// one message naming the fault, the program counter, the function and the virtual time; bad use
-// is status 2 with a message naming what was wrong; the stack report, expect var and --jitter on
-// a device image.
+// Runs the built tarvik-board command as a user does: images made to fault end with status 1, a
+// line naming the fault, its source line, the call chain and the virtual time, and the registers;
+// bad use is status 2 with a message naming what was wrong, an image whose vector table cannot
+// start the processor among it; the stack report, expect var and --jitter on a device image.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <iomanip>
+#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "scratch_directory.h"
+#include "text_patterns.h"
 
 namespace tarvik::board::isa {
 namespace {
@@ -28,6 +31,24 @@ std::string slurp(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The number of the first line of a source file of the tree that holds `text`, or 0.
+int lineHolding(const std::string& file, const std::string& text) {
+  std::ifstream in(std::filesystem::path(TARVIK_SOURCE_DIR) / file);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (line.find(text) != std::string::npos) {
+      return number;
+    }
+  }
+  ADD_FAILURE() << file << " has no line holding " << text;
+  return 0;
+}
+
+// "function() at file:line" as a regular expression.
+std::string calledAt(const std::string& function, const std::string& file, const std::string& text) {
+  return test_support::literalPattern(function + " at " + file + ":" + std::to_string(lineHolding(file, text)));
 }
 
 std::string image(const std::string& name) { return TARVIK_TARGET_BIN_DIR "/" + name + ".elf"; }
@@ -54,25 +75,35 @@ class TarvikBoardCommand : public ::testing::Test {
   test_support::ScratchDirectory directory_;
 };
 
-TEST_F(TarvikBoardCommand, AnImageThatFaultsEndsWithOneMessageNamingTheFaultPcFunctionAndTime) {
+TEST_F(TarvikBoardCommand, AnImageThatFaultsSaysWhereAlongItsCallChainThenGivesTheRegisters) {
+  const std::string flash = "firmware/target/faults/ecriture_flash.cpp";
+  const std::string stack = "firmware/target/faults/pile.cpp";
+  const std::string reset = ", called from " + calledAt("Reset_Handler()", "firmware/target/startup.c", "main();");
+  const std::string registers = R"(((  [a-z0-9 ]{4} 0x[0-9a-f]{8}){4}\n){3}(  [a-z0-9 ]{4} 0x[0-9a-f]{8}){5}\n)";
   struct Case {
     std::string image;
     std::string expected;  // the whole of standard error, as a regular expression
   };
   const Case cases[] = {
       // 10 ms of CyDelay after LED2, then the store into flash.
-      {"faute_ecriture_flash", R"(the run stopped at 0\.0100\d{5} s: the image faulted: write to flash at 0x00000400, )"
-                               R"(pc 0x[0-9a-f]{8} in ecrireEnFlash\(\)\n)"},
-      // The recursion reaches the guard below the stack in its own frame or in a stub it calls.
+      {"faute_ecriture_flash",
+       R"(the run stopped at 0\.0100\d{5} s: the image faulted: write to flash at 0x00000400, in )" +
+           calledAt("ecrireEnFlash()", flash, "*ADRESSE_EN_FLASH =") + ", called from " +
+           calledAt("main()", flash, "ecrireEnFlash();") + reset + "\n" + registers},
+      // The recursion reaches the guard below the stack in its own frame or in a stub it calls;
+      // its levels are told once, with their count.
       {"faute_pile",
        R"(the run stopped at 0\.0000\d{5} s: the image faulted: stack overflow into the guard at 0x2000[0-9a-f]{4}, )"
-       R"(pc 0x[0-9a-f]{8} in (descendre\(unsigned char\)|LED2_Write)\n)"},
+       R"(in (descendre\(unsigned char\)|LED2_Write\(\)) at [^,]+, )"
+       R"((called from descendre\(unsigned char\) at [^,]+, )?called from )" +
+           calledAt("descendre(unsigned char)", stack, "SUIVANT((uint8)") + R"( \(\d+ times\), called from )" +
+           calledAt("main()", stack, "(void)descendre(0u);") + reset + "\n" + registers},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
     const CommandResult result = run("'" + faultImage(c.image) + "' --for 1s");
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(std::regex_match(result.err, std::regex(c.expected))) << result.err;
+    EXPECT_TRUE(test_support::wholeMatch(result.err, c.expected)) << result.err;
   }
 }
 
@@ -100,14 +131,93 @@ TEST_F(TarvikBoardCommand, BadUseIsStatusTwoWithAMessageThatNamesIt) {
   }
 }
 
+std::uint32_t wordAt(const std::string& bytes, std::size_t at, std::size_t size = 4) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    value |= std::uint32_t{static_cast<unsigned char>(bytes.at(at + i))} << (8 * i);
+  }
+  return value;
+}
+
+// Where in the file the words reset reads lie: the bytes of the segment loaded at address 0.
+std::size_t vectorTableOffset(const std::string& elf) {
+  constexpr std::uint32_t kLoadable = 1;
+  const std::uint32_t table = wordAt(elf, 28);
+  for (std::uint32_t i = 0; i < wordAt(elf, 44, 2); ++i) {
+    const std::size_t header = table + 32 * i;
+    if (wordAt(elf, header) == kLoadable && wordAt(elf, header + 12) == 0 && wordAt(elf, header + 16) >= 8) {
+      return wordAt(elf, header + 4);
+    }
+  }
+  ADD_FAILURE() << "no segment loads at address 0";
+  return 0;
+}
+
+std::string hex(std::uint32_t value) {
+  std::ostringstream text;
+  text << "0x" << std::hex << std::setw(8) << std::setfill('0') << value;
+  return text.str();
+}
+
+std::string littleEndian(std::uint32_t value) {
+  std::string bytes;
+  for (unsigned i = 0; i < 4; ++i) {
+    bytes += static_cast<char>(value >> (8 * i));
+  }
+  return bytes;
+}
+
+// Each made from a device image by overwriting a few of its bytes.
+TEST_F(TarvikBoardCommand, AnImageTheProcessorCannotStartIsBadUseNamingTheFileAndWhy) {
+  std::ifstream in(image("fw_serie"), std::ios::binary);
+  const std::string original{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t table = vectorTableOffset(original);
+  const std::uint32_t reset = wordAt(original, table + 4);
+  ASSERT_EQ(reset & 1, 1u);
+  // The symbol's name in the symbol table's strings, the last section before the section names
+  // (the debug information's strings hold it too): one letter changed, the symbol is gone.
+  const std::size_t stackTop = original.rfind(std::string("__tarvik_stack_top", 19));
+  ASSERT_NE(stackTop, std::string::npos);
+  const std::string stackIn = " (vector 0, at 0x00000000) is not a word address in RAM 0x20000004..0x20010000";
+  const std::string resetIn = " (vector 1, at 0x00000004) is not a Thumb address in flash or RAM";
+  const std::string thumbClear = " (its lowest bit, the Thumb bit, is clear)";
+  struct Case {
+    std::string file;
+    std::size_t offset;
+    std::string bytes;
+    std::string expected;  // the message after the file's name
+  };
+  const Case cases[] = {
+      {"pile_hors_ram.elf", table, littleEndian(0x30000000), "initial stack pointer 0x30000000" + stackIn},
+      {"pile_au_bas_de_la_ram.elf", table, littleEndian(0x20000000), "initial stack pointer 0x20000000" + stackIn},
+      {"pile_non_alignee.elf", table, littleEndian(0x2000FFFE), "initial stack pointer 0x2000fffe" + stackIn},
+      {"reset_sans_thumb.elf", table + 4, littleEndian(reset & ~1u),
+       "reset vector " + hex(reset & ~1u) + resetIn + thumbClear},
+      {"reset_dans_la_porte.elf", table + 4, littleEndian(0x40000001), "reset vector 0x40000001" + resetIn},
+      {"reset_nul.elf", table + 4, littleEndian(0), "reset vector 0x00000000" + resetIn + thumbClear},
+      {"sans_sommet_de_pile.elf", stackTop + 17, "P",
+       "no symbol __tarvik_stack_top (the linker script defines the stack)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string patched = original;
+    patched.replace(c.offset, c.bytes.size(), c.bytes);
+    const auto path = directory_ / c.file;
+    std::ofstream(path, std::ios::binary) << patched;
+    const CommandResult result = run("'" + path.string() + "' --for 1s");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "tarvik-board: " + path.string() + ": " + c.expected + "\n");
+    EXPECT_EQ(result.out, "");
+  }
+}
+
 TEST_F(TarvikBoardCommand, ReadsTheImagesVariablesAndReportsItsStack) {
   // fw_serie sends its text once per press; its variables come from the ELF's debug information.
   const std::string run300us = "press SW1 for 300us\nwait 20ms\nexpect serial \"abcdef\"\n";
   const auto scenario = write("serie.scn", run300us + "expect var trame \"abcdef\"\n");
   const CommandResult passing = run("'" + image("fw_serie") + "' --scenario '" + scenario.string() + "' --stack-usage");
   EXPECT_EQ(passing.status, 0) << passing.err;
-  EXPECT_TRUE(std::regex_match(passing.err, std::regex(R"(stack high-water mark: \d+ of 2048 bytes\n)")))
-      << passing.err;
+  EXPECT_TRUE(test_support::wholeMatch(passing.err, R"(stack high-water mark: \d+ of 2048 bytes\n)")) << passing.err;
 
   const auto wrong = write("faux.scn", run300us + "expect var trame \"abcdeg\"\n");
   const CommandResult failing = run("'" + image("fw_serie") + "' --scenario '" + wrong.string() + "'");

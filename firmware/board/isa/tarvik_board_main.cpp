@@ -3,14 +3,18 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-
+#include <charconv>
+#include <cstdint>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "emulated_image_entry.h"
+#include "gdb_server_link.h"
+#include "loopback_server.h"
 #include "runner/command_line.h"
 #include "runner/run_options.h"
 #include "scenario/text_escapes.h"
@@ -18,6 +22,7 @@
 namespace {
 
 constexpr std::string_view kStackUsageFlag = "--stack-usage";
+constexpr std::string_view kGdbOption = "--gdb";
 
 tarvik::runner::ProgramHelp programHelp() {
   return {
@@ -27,7 +32,20 @@ tarvik::runner::ProgramHelp programHelp() {
           "on an emulated Cortex-M3 against the virtual board, with the image runners' options and exit "
           "codes; a fault of the image ends the run with status 1.",
       .ownFlags = {{std::string(kStackUsageFlag), "At the end, print the stack's high-water mark on standard error"}},
+      .ownOptions = {{std::string(kGdbOption), "PORT",
+                      "Wait for gdb on 127.0.0.1:PORT (0: a free port, printed on standard error), the image "
+                      "halted before its first instruction"}},
   };
+}
+
+// A --gdb port: 0 to 65535, in decimal, and nothing else.
+std::variant<std::uint16_t, std::string> parsePort(std::string_view text) {
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value > 65535) {
+    return fmt::format("--gdb: '{}' is not a port number (0 to 65535)", tarvik::runner::showWritten(text));
+  }
+  return static_cast<std::uint16_t>(value);
 }
 
 bool isHelp(std::string_view argument) { return argument == "--help" || argument == "-h"; }
@@ -58,14 +76,41 @@ int main(int argc, char** argv) {
   // The runner sees the ELF as its program, so that its messages name the image.
   std::vector<const char*> arguments{argv[1]};
   bool stackUsage = false;
+  std::unique_ptr<tarvik::board::isa::GdbServerLink> debugger;
   for (int i = 2; i < argc; ++i) {
     if (argv[i] == kStackUsageFlag) {
       stackUsage = true;
+    } else if (argv[i] == kGdbOption) {
+      if (i + 1 == argc) {
+        std::cerr << "tarvik-board: --gdb needs a port (0 for a free one)\n";
+        return static_cast<int>(kBadUsage);
+      }
+      if (debugger) {
+        std::cerr << "tarvik-board: --gdb is given more than once\n";
+        return static_cast<int>(kBadUsage);
+      }
+      const auto port = parsePort(argv[++i]);
+      if (const auto* refused = std::get_if<std::string>(&port)) {
+        std::cerr << fmt::format("tarvik-board: {}\n", *refused);
+        return static_cast<int>(kBadUsage);
+      }
+      try {
+        debugger = std::make_unique<tarvik::board::isa::GdbServerLink>(std::get<std::uint16_t>(port), std::cerr);
+      } catch (const tarvik::board::gdb::ServerRefused& refused) {
+        std::cerr << fmt::format("tarvik-board: --gdb: {}\n", tarvik::runner::printableText(refused.what()));
+        return static_cast<int>(kBadUsage);
+      }
+      image->debugWith(*debugger);
     } else {
       arguments.push_back(argv[i]);
     }
   }
   const int status = tarvik::runner::runnerMain(static_cast<int>(arguments.size()), arguments.data(), *image);
+  if (debugger) {
+    debugger->finish(status);
+  }
+  // Under the runner's line that names the fault, as a debugger lists them.
+  std::cerr << image->faultRegisters();
   if (stackUsage) {
     if (const auto use = image->stackUse()) {
       std::cerr << fmt::format("stack high-water mark: {} of {} bytes\n", use->highWaterMark, use->size);

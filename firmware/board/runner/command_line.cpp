@@ -104,6 +104,9 @@ std::string helpText(const ProgramHelp& program) {
   for (const auto& [name, meaning] : program.ownFlags) {
     app.add_flag(name, meaning);
   }
+  for (const ProgramHelp::Option& option : program.ownOptions) {
+    app.add_option(option.name, option.meaning)->type_name(option.argument);
+  }
   return app.help();
 }
 

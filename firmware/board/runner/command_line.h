@@ -28,6 +28,12 @@ struct ProgramHelp {
   std::string usage;                                          // how the command starts: "tarvik-board ELF"
   std::string description;                                    // one sentence, the program's own
   std::vector<std::pair<std::string, std::string>> ownFlags;  // name, meaning
+  struct Option {
+    std::string name;      // "--gdb"
+    std::string argument;  // what follows it: "PORT"
+    std::string meaning;
+  };
+  std::vector<Option> ownOptions;  // its own options that take a value
 };
 
 // The --help text of such a program: its description, its usage, the runners' options and its own.

@@ -144,11 +144,12 @@ std::unique_ptr<board::live::LiveSession> startLiveSession(const RunOptions& opt
   }
 }
 
-// A key of the view, written as a scenario line, done now as someone at the board would do it.
-board::live::BoardView::ApplyLine keysThrough(ScenarioEngine& engine) {
-  return [&engine](std::string_view line) -> std::optional<std::string> {
+// A key of the view or a debugger's command, written as a scenario line, done now as someone at
+// the board would do it; `source` names where the line came from in the messages.
+board::live::BoardView::ApplyLine actionsThrough(ScenarioEngine& engine, std::string_view source) {
+  return [&engine, source](std::string_view line) -> std::optional<std::string> {
     try {
-      for (const Step& step : parseScenario(line, "key")) {
+      for (const Step& step : parseScenario(line, source)) {
         if (auto refused = engine.act(step)) {
           return refused;
         }
@@ -163,6 +164,8 @@ board::live::BoardView::ApplyLine keysThrough(ScenarioEngine& engine) {
 }  // namespace
 
 void ImageEntry::prepare(board::VirtualBoard& /*board*/) {}
+
+void ImageEntry::offerActions(ActOnBoard /*act*/) {}
 
 int runImage(const RunOptions& options, ImageEntry& image, std::ostream& out, std::ostream& err) {
   if (options.view && !haveTerminal()) {
@@ -191,6 +194,7 @@ int runImage(const RunOptions& options, ImageEntry& image, std::ostream& out, st
     board.observers.attach(&capture);
   }
   board.observers.attach(&engine);
+  image.offerActions(actionsThrough(engine, "monitor"));
   Recorders recorders;
   std::unique_ptr<board::live::LiveSession> live;
   try {
@@ -224,7 +228,7 @@ int runImage(const RunOptions& options, ImageEntry& image, std::ostream& out, st
     // A scenario may be over before the firmware starts (a setting or a first step failed).
     if (!board.context().stopRequested()) {
       if (live) {
-        live->begin(keysThrough(engine));
+        live->begin(actionsThrough(engine, "key"));
       }
       image.run(board);
     }

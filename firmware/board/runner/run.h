@@ -6,8 +6,12 @@
 // emulated core, with the same options, recorders, scenarios and exit codes.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "image_variables.h"
 #include "run_options.h"
@@ -27,6 +31,13 @@ class ImageEntry {
   // Readies the fresh board, already installed, before anything else happens on it: the place
   // to put the processor that runs this firmware in place of the host one. Nothing by default.
   virtual void prepare(board::VirtualBoard& board);
+
+  // A scenario line done now by someone at the board (a key of the view, a debugger's command);
+  // returns why it was refused, if it was.
+  using ActOnBoard = std::function<std::optional<std::string>(std::string_view line)>;
+  // Offered once the run's scenario engine exists, before the firmware runs: for an entry that
+  // lets someone act on the board during its run. Ignored by default.
+  virtual void offerActions(ActOnBoard act);
 
   // Runs the firmware from reset until the run is over (the board's context has been asked to
   // stop: by the scenario, by --for, or because nothing can change any more), then returns;

@@ -1,0 +1,226 @@
+// The debugger's side of the emulated core: its breakpoints, watchpoints and stepping as Unicorn
+// hooks, and the halts, each a synchronous call of the owner's halt callback from inside the
+// emulation. The engine reports the instruction boundaries it sees (the start of each block) and
+// the gate calls; this class adds the boundaries inside blocks where it needs them, through code
+// hooks.
+//
+// Unicorn 2.0.1, as seen in experiments before this was written:
+// - A code hook acts only in blocks translated after it was added: adding one invalidates the
+//   translated blocks that hold its address. A hook removed may still be called by blocks
+//   translated before, so every callback checks what is set now.
+// - A code hook runs before its instruction; a PC written from it makes the engine leave the
+//   block before that instruction and go on at the PC through a fresh lookup, within the same
+//   run. That is how a halt that needs the block translated again (to step, or to reach a
+//   breakpoint just set further on in it) resumes: it writes the PC it halted at.
+// - Inside an IT block the engine acts on a PC written there only once it leaves the block at
+//   a code hook further on, and with no hook before the block's end it goes back to the PC
+//   written: a halt there never writes the PC, and has the next block entered anew instead.
+// - After a stop asked for inside a nested emulation that has ended (a handler's run from the
+//   gate, and the stale interrupt it leaves), the engine skips code hooks, with more than one,
+//   until it next leaves a block on a PC written.
+// - Memory hooks act on blocks translated before them.
+// - Invalidating translated code never frees it: a block under way, here or in an outer
+//   emulation that a gate call interrupted, runs on; only a later lookup translates anew.
+//
+// Halting never changes the run: the blocks are charged by the engine as they would be without
+// the debugger. A block left and entered again at the instruction where it halted is the same
+// block, charged once (`Block::Continue`).
+#pragma once
+
+#include <unicorn/unicorn.h>
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "core_debug.h"
+#include "debug_points.h"
+
+namespace tarvik::board::isa {
+
+// What the debugger needs of the engine that runs the image.
+class DebugHost {
+ public:
+  // Emulations under way one inside the other: 1 for the image's own, 2 for a handler run from
+  // the gate during it; 0 outside a run.
+  [[nodiscard]] virtual unsigned emulationDepth() const = 0;
+  // The run is ending (a stop, a fault, an error): nothing more halts.
+  [[nodiscard]] virtual bool runEnding() const = 0;
+  // An exception from the owner's callbacks: it ends the run, and run() throws it again.
+  virtual void callbackFailed(std::exception_ptr error) = 0;
+  // Whether the instruction at `address`, in the block under way, is made conditional by an IT
+  // instruction before it.
+  [[nodiscard]] virtual bool insideItBlock(std::uint32_t address) const = 0;
+
+ protected:
+  DebugHost() = default;
+  ~DebugHost() = default;
+  DebugHost(const DebugHost&) = default;
+  DebugHost& operator=(const DebugHost&) = default;
+};
+
+class CoreDebugger {
+ public:
+  CoreDebugger(uc_engine* uc, DebugHost& host);
+  ~CoreDebugger();
+  CoreDebugger(const CoreDebugger&) = delete;
+  CoreDebugger& operator=(const CoreDebugger&) = delete;
+
+  // An empty callback detaches: breakpoints, watchpoints and stepping go (once the halt under
+  // way, if any, is over).
+  void onHalt(HaltCallback callback);
+  void onPoll(PollCallback callback, unsigned everyBlocks);
+  void setHaltAtReset(bool halt) { haltAtReset_ = halt; }
+  void requestHalt() { haltRequested_.store(true, std::memory_order_relaxed); }
+  [[nodiscard]] bool attached() const { return static_cast<bool>(callback_); }
+  // Whether the engine reports its blocks: while attached, and until a block left after a halt
+  // has been entered again, so that it is charged once even if the debugger has gone meanwhile.
+  [[nodiscard]] bool engaged() const { return attached() || resumption_.has_value(); }
+
+  void addBreakpoint(std::uint32_t address, BreakpointKind kind);
+  bool removeBreakpoint(std::uint32_t address, BreakpointKind kind);
+  void addWatchpoint(const Watchpoint& watchpoint);
+  bool removeWatchpoint(const Watchpoint& watchpoint);
+
+  // While the halt callback runs.
+  [[nodiscard]] bool halted() const { return halt_.has_value(); }
+  [[nodiscard]] bool haltedForFault() const;
+  [[nodiscard]] std::uint32_t haltPc() const;
+  void setHaltPc(std::uint32_t pc);
+  void step();
+
+  // From the engine. reset(): the next run starts from reset. atRunStart(): halts there if
+  // asked, and says where to start. atBlock(), before pending exceptions are taken at a block's
+  // start, and beforeBlockRuns(), once none was: what to do with the block (beforeBlockRuns()
+  // says false for Leave); `depth` is the emulation's (DebugHost::emulationDepth()). atGateCall(): a gate call whose store is followed by the instruction
+  // at `returnAddress`. atFault(): the image faulted; the run ends after the halt.
+  enum class Block {
+    Run,       // take exceptions, charge it and run it
+    Continue,  // the rest of a block already charged, entered again after a halt
+    Leave,     // it does not run: the debugger moved the PC or has it translated anew
+  };
+  void reset();
+  [[nodiscard]] std::uint32_t atRunStart(std::uint32_t pc);
+  [[nodiscard]] Block atBlock(std::uint32_t address, std::uint32_t size, unsigned depth);
+  [[nodiscard]] bool beforeBlockRuns(std::uint32_t address, std::uint32_t size, unsigned depth);
+  void atGateCall(std::uint32_t returnAddress);
+  void afterGateCallThatRanAHandler(std::uint32_t returnAddress);
+  void codeHooksSilenced() { rearm_ = true; }
+  void atFault(const Fault& fault);
+
+ private:
+  enum class Place {
+    BeforeRun,    // before the run's first block
+    BlockStart,   // in a block hook, before the block is charged
+    Instruction,  // in a code hook: the block is charged and runs up to here
+    Fault,
+  };
+
+  struct Halt {
+    Place place;
+    std::uint32_t stoppedAt;
+    std::uint32_t pc;  // where to go on: stoppedAt unless the debugger wrote the PC
+    unsigned depth;
+    std::uint32_t blockEnd;    // the end of the block that runs on from here
+    std::uint64_t blockEpoch;  // when that block was looked up (see epoch_)
+    bool stepRequested = false;
+  };
+
+  // The block under way at each emulation depth, and when it was looked up.
+  struct Level {
+    std::uint32_t block = 0;
+    std::uint32_t size = 0;
+    std::uint64_t epoch = 0;
+    std::uint64_t hooksAdded = 0;  // code hooks added by then
+  };
+
+  // The instruction boundary a halt went on from: an event there is the same boundary again
+  // until the instruction has run.
+  struct Boundary {
+    std::uint32_t pc;
+    unsigned depth;
+
+    bool operator==(const Boundary&) const = default;
+  };
+
+  // A PC written to go on after a halt: the next block at that depth is its lookup.
+  struct Resumption {
+    unsigned depth;
+    std::uint32_t pc;
+    bool continuesBlock;  // the halt was inside a charged block and the PC did not move
+  };
+
+  struct Installed {
+    std::vector<std::uint32_t> codeHooks;  // addresses given a code hook just now
+  };
+
+  static void codeHook(uc_engine* uc, std::uint64_t address, std::uint32_t size, void* self);
+  static void accessHook(uc_engine* uc, uc_mem_type type, std::uint64_t address, int size, std::int64_t value,
+                         void* self);
+
+  void atInstruction(std::uint32_t address);
+  // Halts if anything asks for it at this instruction, inside a charged block.
+  bool haltHere(std::uint32_t address, unsigned depth);
+  [[nodiscard]] bool hasBoundaryAt(std::uint32_t address, const Level& block) const;
+  void atAccess(std::uint32_t address, unsigned size, bool store);
+  [[nodiscard]] std::optional<HaltReason> haltReason(std::uint32_t address, unsigned depth) const;
+  [[nodiscard]] bool atResumeBoundary(std::uint32_t address, unsigned depth) const;
+  Level& level(unsigned depth);
+
+  // Halts, runs the callback, and goes on; says whether the block under way is left.
+  bool haltAt(HaltReason reason, Halt halt, const Fault* fault = nullptr);
+  bool resume(const Halt& halt);
+  void detach();
+
+  Installed installHooks();
+  void invalidate(std::uint32_t address);
+  void invalidateAll();
+  void writePc(std::uint32_t pc);
+
+  uc_engine* uc_;
+  DebugHost& host_;
+  HaltCallback callback_;
+  PollCallback poll_;
+  unsigned pollEvery_ = 0;
+  unsigned untilPoll_ = 0;
+  bool haltAtReset_ = true;
+  bool atReset_ = true;
+  bool detachRequested_ = false;
+  std::atomic<bool> haltRequested_{false};
+
+  DebugPoints points_;
+  // The instruction after each gate store seen: a boundary there lets a step out of a handler
+  // run during the call end right after the store.
+  std::set<std::uint32_t> returnPoints_;
+  struct CodeHook {
+    uc_hook hook;
+    std::uint64_t added;  // hooksAdded_ once it was
+  };
+  std::map<std::uint32_t, CodeHook> codeHooks_;
+  std::uint64_t hooksAdded_ = 0;
+  std::vector<std::pair<Watchpoint, uc_hook>> accessHooks_;
+  std::optional<uc_hook> everyInstructionHook_;
+  // Bumped whenever all translated code is invalidated; a block looked up since the
+  // per-instruction hook was added has a boundary at every instruction.
+  std::uint64_t epoch_ = 0;
+  std::uint64_t everyInstructionEpoch_ = 0;
+  std::uint64_t blockEventEpoch_ = 0;
+
+  std::optional<Halt> halt_;
+  std::vector<Level> levels_;
+  std::optional<Boundary> resumeFrom_;
+  std::optional<Resumption> resumption_;
+  std::optional<Boundary> lastInstruction_;  // two hooks at one address are one boundary
+  std::optional<unsigned> stepDepth_;
+  std::optional<WatchHit> pendingWatch_;
+  // The engine skips code hooks after a stop asked for inside a nested emulation that has ended,
+  // until it next leaves a block: the next block is left and entered again.
+  bool rearm_ = false;
+};
+
+}  // namespace tarvik::board::isa

@@ -1,0 +1,280 @@
+// tarvik-board --gdb as a user drives it: Debian's gdb-multiarch in batch mode attached to a run
+// of a device image (or one made to fault), each case a gdb script and what its output and the
+// run's exit status must show. Skipped where gdb-multiarch is not installed.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scratch_directory.h"
+
+namespace tarvik::board::isa {
+namespace {
+
+// Limits that only a hung run reaches, however loaded the machine: never a measure of speed.
+constexpr auto kPortWait = std::chrono::minutes(2);
+constexpr auto kRunEndWait = std::chrono::minutes(5);
+constexpr int kGdbSeconds = 600;
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string image(const std::string& name) { return TARVIK_TARGET_BIN_DIR "/" + name + ".elf"; }
+std::string faultImage(const std::string& name) { return TARVIK_TARGET_TEST_BIN_DIR "/" + name + ".elf"; }
+
+bool haveGdb() { return std::system("command -v gdb-multiarch >/dev/null 2>&1") == 0; }
+
+// "$1 = 0x1234abcd" and the like, matched anywhere in the output; a pattern, not a literal.
+struct Debugging {
+  std::string name;
+  std::string elf;
+  std::string boardArguments;
+  std::vector<std::string> gdbCommands;
+  std::vector<std::string> expected;
+  int status;
+};
+
+class TarvikBoardGdb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveGdb()) {
+      GTEST_SKIP() << "gdb-multiarch is not installed";
+    }
+  }
+
+  void TearDown() override {
+    if (board_ > 0) {
+      // A run still going after its test: its own process, stopped by its id.
+      kill(board_, SIGKILL);
+      waitpid(board_, nullptr, 0);
+    }
+  }
+
+  // Starts tarvik-board with --gdb 0 and returns the port it printed, nothing if it printed none.
+  std::optional<std::string> startBoard(const std::string& elf, const std::string& arguments) {
+    const std::string command = "exec '" TARVIK_BOARD_COMMAND "' '" + elf + "' " + arguments + " --gdb 0 >'" +
+                                (directory_ / "board.out").string() + "' 2>'" + (directory_ / "board.err").string() +
+                                "'";
+    // A line left by an earlier run in this folder would give its port.
+    std::filesystem::remove(directory_ / "board.err");
+    board_ = fork();
+    if (board_ == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const std::regex waiting("waiting for gdb on 127\\.0\\.0\\.1:([0-9]+)\n");
+    const auto giveUp = std::chrono::steady_clock::now() + kPortWait;
+    while (std::chrono::steady_clock::now() < giveUp) {
+      std::smatch port;
+      const std::string err = slurp(directory_ / "board.err");
+      if (std::regex_search(err, port, waiting)) {
+        return port[1].str();
+      }
+      if (waitpid(board_, nullptr, WNOHANG) == board_) {
+        board_ = 0;
+        ADD_FAILURE() << "tarvik-board ended without waiting for gdb: " << err;
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "tarvik-board printed no port";
+    return std::nullopt;
+  }
+
+  // The run's exit status once it is over.
+  int boardStatus() {
+    const auto giveUp = std::chrono::steady_clock::now() + kRunEndWait;
+    while (std::chrono::steady_clock::now() < giveUp) {
+      int raw = 0;
+      if (waitpid(board_, &raw, WNOHANG) == board_) {
+        board_ = 0;
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "the run did not end once gdb was done";
+    return -1;
+  }
+
+  // gdb's output (standard output and error together) for `commands`, run in batch mode.
+  std::string runGdb(const std::string& elf, const std::string& port, const std::vector<std::string>& commands) {
+    std::string command = "timeout " + std::to_string(kGdbSeconds) +
+                          " gdb-multiarch -nx -batch -ex 'set confirm off' -ex 'target remote 127.0.0.1:" + port + "'";
+    for (const std::string& line : commands) {
+      command += " -ex '" + line + "'";
+    }
+    const auto out = directory_ / "gdb.out";
+    command += " '" + elf + "' >'" + out.string() + "' 2>&1 </dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << slurp(out);
+    return slurp(out);
+  }
+
+  test_support::ScratchDirectory directory_;
+  pid_t board_ = 0;
+};
+
+TEST_F(TarvikBoardGdb, ScriptsShowWhatTheRunDoes) {
+  const std::string systeme = image("fw_systeme");
+  const std::vector<Debugging> cases{
+      {"registers by the target description, memory where it is mapped, flash refused",
+       systeme,
+       "--for 1s",
+       {"info registers pc msp primask", "set $r4 = 0x1234abcd", "p/x $r4", "set $primask = 0", "p $primask",
+        "set var TEMPERATURE = 77", "p TEMPERATURE", "set {int}0x100 = 5", "x/2xw 0x40000000", "x/xw 0x30000000",
+        "continue"},
+       {R"(pc +0x[0-9a-f]+ +0x[0-9a-f]+ <Reset_Handler>)", R"(msp +0x20010000)", R"(primask +0x1 +1)",
+        R"(\$1 = 0x1234abcd)", R"(\$2 = 0\n)", R"(\$3 = 77)", R"(Cannot access memory at address 0x100\n)",
+        "0x40000000:\t0x00000000\t0x00000000", R"(Cannot access memory at address 0x30000000)",
+        R"(\[Inferior 1 \(Remote target\) exited normally\])"},
+       0},
+      {"a breakpoint in main, next, step into a component call, finish",
+       systeme,
+       "--for 1s",
+       {"break main", "continue", "next", "step", "bt", "finish", "delete", "continue"},
+       {R"(Breakpoint 1, main \(\) at \S+fw_systeme/main\.cpp:54)", R"(\n55\t  Clock_1_Start\(\);)",
+        R"(#0  Clock_1_Start \(\) at \S+component_operations\.def)",
+        R"(#1  0x[0-9a-f]+ in main \(\) at \S+main\.cpp:55)",
+        R"(main \(\) at \S+fw_systeme/main\.cpp:56\n56\t  Clock_2_Start\(\);)", R"(exited normally)"},
+       0},
+      {"a breakpoint in an interrupt handler run while a component call waits, then a watchpoint",
+       systeme,
+       "--for 1s",
+       {"break ADC_SAR_1_ISR", "continue", "bt", "delete", "watch TEMPERATURE", "continue", "stepi", "delete",
+        "continue"},
+       {R"(Breakpoint 1\.\d, ADC_SAR_1_ISR \(\) at \S+fw_systeme/main\.cpp:30)",
+        R"(#0  ADC_SAR_1_ISR \(\)[^\n]*\n#1  <signal handler called>\n#2  \w+ \(\) at \S+gate_stubs\.c:\d+\n#3  0x[0-9a-f]+ in main \(\))",
+        R"(Hardware watchpoint 2: TEMPERATURE\n\nOld value = 0\nNew value = 25\n)",
+        R"(ADC_SAR_1_ISR \(\) at \S+main\.cpp:31\n31\t  FIN_CONV_TEMP = 1u;)", R"(exited normally)"},
+       0},
+      {"the board through monitor commands",
+       image("fw_lcd_message"),
+       "--for 1s",
+       {"break main.cpp:13", "continue", "monitor time", "monitor lcd", "monitor do press BP1", "monitor pins",
+        "monitor do wait 1s", "monitor do frobnicate", "monitor nonsense", "delete", "continue"},
+       {R"(virtual time 0\.\d+ s \(\d+ ns\), \d+ instructions, \d+ cycles)",
+        R"(\|    Formation   \|\n\|      KRV4M     \|)", R"(done: press BP1)", R"(BP1 +0\nBP2 +1)",
+        R"(monitor do: wait 1s: only a step that acts on the board at once)",
+        R"(monitor do: monitor:1: unknown step 'frobnicate')",
+        R"(unknown monitor command 'nonsense'; these are known:\nmonitor help)", R"(exited normally)"},
+       0},
+      {"a fault of the image, then the run's end as its exit status",
+       faultImage("faute_ecriture_flash"),
+       "--for 1s",
+       {"continue", "bt", "continue"},
+       {R"(write to flash at 0x00000400, pc 0x[0-9a-f]+ in ecrireEnFlash\(\)\n\nProgram received signal SIGSEGV)",
+        R"(#1  0x[0-9a-f]+ in main \(\) at \S+ecriture_flash\.cpp:\d+)",
+        R"(\[Inferior 1 \(Remote target\) exited with code 01\])"},
+       1},
+      {"a detach lets the run go on to its end",
+       image("fw_serie"),
+       "--for 1s",
+       {"break main", "continue", "detach"},
+       {R"(Breakpoint 1, main \(\))", R"(\[Inferior 1 \(Remote target\) detached\])"},
+       0},
+  };
+  for (const Debugging& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto port = startBoard(c.elf, c.boardArguments);
+    if (!port) {
+      continue;
+    }
+    const std::string output = runGdb(c.elf, *port, c.gdbCommands);
+    for (const std::string& pattern : c.expected) {
+      EXPECT_TRUE(std::regex_search(output, std::regex(pattern))) << pattern << " is not in\n" << output;
+    }
+    EXPECT_EQ(boardStatus(), c.status) << slurp(directory_ / "board.err");
+  }
+}
+
+// The debugger watches without changing the run: what the image sends is the same to the byte.
+TEST_F(TarvikBoardGdb, ARunContinuedToItsEndSendsWhatItSendsWithoutGdb) {
+  const std::string elf = image("fw_serie");
+  const std::string sending = "--for 100ms --set SW1=0 --jitter 3 --serial-out '";
+  const auto alone = directory_ / "alone.bin";
+  const auto debugged = directory_ / "debugged.bin";
+  const std::string plain =
+      "'" TARVIK_BOARD_COMMAND "' '" + elf + "' " + sending + alone.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(plain.c_str()), 0);
+
+  const auto port = startBoard(elf, sending + debugged.string() + "'");
+  ASSERT_TRUE(port);
+  const std::string output = runGdb(elf, *port, {"break main.cpp:19", "continue", "continue", "delete", "continue"});
+  EXPECT_TRUE(std::regex_search(
+      output, std::regex(R"(Breakpoint 1, main \(\) at \S+fw_serie/main\.cpp:19\n(.|\n)*)"
+                         R"(Breakpoint 1, main \(\) at \S+fw_serie/main\.cpp:19\n(.|\n)*exited normally)")))
+      << output;
+  EXPECT_EQ(boardStatus(), 0);
+  const std::string sent = slurp(alone);
+  EXPECT_FALSE(sent.empty());
+  EXPECT_EQ(slurp(debugged), sent);
+}
+
+TEST_F(TarvikBoardGdb, ASecondClientIsRefusedAndOneThatLeavesLeavesTheRunHaltedForTheNext) {
+  const std::string elf = image("fw_serie");
+  const auto port = startBoard(elf, "--for 1s");
+  ASSERT_TRUE(port);
+  // The first client holds the run while the second tries, then goes without a word; the next
+  // one finds the run still before its first instruction.
+  const std::string holder = "exec 3<>/dev/tcp/127.0.0.1/" + *port + "; sleep 1; (exec 4<>/dev/tcp/127.0.0.1/" + *port +
+                             " && timeout 30 cat <&4) >'" + (directory_ / "second").string() + "' 2>&1";
+  ASSERT_EQ(std::system(("bash -c \"" + holder + "\"").c_str()), 0);
+  EXPECT_EQ(slurp(directory_ / "second"), "");
+  const std::string output = runGdb(elf, *port, {"p $pc", "continue"});
+  EXPECT_TRUE(std::regex_search(output, std::regex(R"(\$1 = \(void \(\*\)\(\)\) 0x[0-9a-f]+ <Reset_Handler>)")))
+      << output;
+  EXPECT_NE(output.find("exited normally"), std::string::npos) << output;
+  EXPECT_EQ(boardStatus(), 0);
+}
+
+TEST_F(TarvikBoardGdb, BadPortsAreBadUseNamingTheOption) {
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"--gdb x", "tarvik-board: --gdb: 'x' is not a port number (0 to 65535)\n"},
+      {"--gdb 65536", "tarvik-board: --gdb: '65536' is not a port number (0 to 65535)\n"},
+      {"--gdb -1", "tarvik-board: --gdb: '-1' is not a port number (0 to 65535)\n"},
+      {"--gdb", "tarvik-board: --gdb needs a port (0 for a free one)\n"},
+  };
+  const std::string elf = image("fw_serie");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const auto err = directory_ / "err";
+    const std::string command =
+        "'" TARVIK_BOARD_COMMAND "' '" + elf + "' --for 1s " + c.arguments + " >/dev/null 2>'" + err.string() + "'";
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+    EXPECT_EQ(slurp(err), c.message);
+  }
+
+  // A port already taken: the first run holds it while the second asks for it.
+  const auto port = startBoard(elf, "--for 1s");
+  ASSERT_TRUE(port);
+  const auto err = directory_ / "err";
+  const std::string taken =
+      "'" TARVIK_BOARD_COMMAND "' '" + elf + "' --for 1s --gdb " + *port + " >/dev/null 2>'" + err.string() + "'";
+  const int raw = std::system(taken.c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
+  EXPECT_TRUE(std::regex_search(
+      slurp(err), std::regex("^tarvik-board: --gdb: cannot listen on 127\\.0\\.0\\.1:" + *port + ": .+\n$")))
+      << slurp(err);
+}
+
+}  // namespace
+}  // namespace tarvik::board::isa
