@@ -77,8 +77,12 @@ std::string hex(std::uint32_t value) { return fmt::format("{:#010x}", value); }
 
 namespace {
 
-// The function as its source names it: the images are C++, their symbols mangled.
+// The function as its source names it: the images are C++, their symbols mangled; a C name is left
+// as it is (the demangler would read a lone "i" or "f" as a type).
 std::string sourceName(const std::string& symbol) {
+  if (!symbol.starts_with("_Z")) {
+    return symbol;
+  }
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status),
                                                    std::free);
