@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
+
+#include "text_patterns.h"
 
 namespace tarvik::board::gdb {
 namespace {
@@ -21,13 +22,12 @@ struct DescribedRegister {
 
 // The registers in document order, each with the feature that holds it.
 std::vector<DescribedRegister> describedRegisters(const std::string& xml) {
-  const std::regex element(
-      R"re(<feature name="([^"]+)">|<reg name="([^"]+)" bitsize="(\d+)" regnum="(\d+)" type="([^"]+)"/>)re");
   std::vector<DescribedRegister> registers;
   std::string feature;
-  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), element); it != std::sregex_iterator(); ++it) {
-    const std::smatch& match = *it;
-    if (match[1].matched) {
+  for (const auto& match : test_support::allMatches(
+           xml,
+           R"re(<feature name="([^"]+)">|<reg name="([^"]+)" bitsize="(\d+)" regnum="(\d+)" type="([^"]+)"/>)re")) {
+    if (!match[1].empty()) {
       feature = match[1];
     } else {
       registers.push_back({feature, match[2], std::stoi(match[3]), std::stoi(match[4]), match[5]});
@@ -58,14 +58,12 @@ TEST(TargetDescription, IsAWellFormedDocumentForTheArmArchitecture) {
   EXPECT_EQ(xml.rfind("<?xml version=\"1.0\"?>\n<!DOCTYPE target SYSTEM \"gdb-target.dtd\">\n", 0), 0u);
   EXPECT_NE(xml.find("<architecture>arm</architecture>"), std::string::npos);
   // Every element closed, in order.
-  const std::regex tag(R"re(<(/?)([a-z]+)[^>]*?(/?)>)re");
   std::vector<std::string> open;
-  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), tag); it != std::sregex_iterator(); ++it) {
-    const std::smatch& match = *it;
-    if (match[3].length() > 0) {
+  for (const auto& match : test_support::allMatches(xml, R"re(<(/?)([a-z]+)[^>]*?(/?)>)re")) {
+    if (!match[3].empty()) {
       continue;  // <reg .../>
     }
-    if (match[1].length() == 0) {
+    if (match[1].empty()) {
       open.push_back(match[2]);
     } else {
       ASSERT_FALSE(open.empty()) << "</" << match[2] << "> closes nothing";

@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "scratch_directory.h"
+#include "text_patterns.h"
 
 namespace tarvik::board::isa {
 namespace {
@@ -77,13 +77,11 @@ class TarvikBoardGdb : public ::testing::Test {
       execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    const std::regex waiting("waiting for gdb on 127\\.0\\.0\\.1:([0-9]+)\n");
     const auto giveUp = std::chrono::steady_clock::now() + kPortWait;
     while (std::chrono::steady_clock::now() < giveUp) {
-      std::smatch port;
       const std::string err = slurp(directory_ / "board.err");
-      if (std::regex_search(err, port, waiting)) {
-        return port[1].str();
+      if (const auto port = test_support::firstMatch(err, "waiting for gdb on 127\\.0\\.0\\.1:([0-9]+)\n")) {
+        return (*port)[1];
       }
       if (waitpid(board_, nullptr, WNOHANG) == board_) {
         board_ = 0;
@@ -195,7 +193,7 @@ TEST_F(TarvikBoardGdb, ScriptsShowWhatTheRunDoes) {
     }
     const std::string output = runGdb(c.elf, *port, c.gdbCommands);
     for (const std::string& pattern : c.expected) {
-      EXPECT_TRUE(std::regex_search(output, std::regex(pattern))) << pattern << " is not in\n" << output;
+      EXPECT_TRUE(test_support::firstMatch(output, pattern)) << pattern << " is not in\n" << output;
     }
     EXPECT_EQ(boardStatus(), c.status) << slurp(directory_ / "board.err");
   }
@@ -214,9 +212,9 @@ TEST_F(TarvikBoardGdb, ARunContinuedToItsEndSendsWhatItSendsWithoutGdb) {
   const auto port = startBoard(elf, sending + debugged.string() + "'");
   ASSERT_TRUE(port);
   const std::string output = runGdb(elf, *port, {"break main.cpp:19", "continue", "continue", "delete", "continue"});
-  EXPECT_TRUE(std::regex_search(
-      output, std::regex(R"(Breakpoint 1, main \(\) at \S+fw_serie/main\.cpp:19\n(.|\n)*)"
-                         R"(Breakpoint 1, main \(\) at \S+fw_serie/main\.cpp:19\n(.|\n)*exited normally)")))
+  EXPECT_TRUE(test_support::firstMatch(
+      output, R"(Breakpoint 1, main \(\) at \S+fw_serie/main\.cpp:19\n(.|\n)*)"
+              R"(Breakpoint 1, main \(\) at \S+fw_serie/main\.cpp:19\n(.|\n)*exited normally)"))
       << output;
   EXPECT_EQ(boardStatus(), 0);
   const std::string sent = slurp(alone);
@@ -235,8 +233,7 @@ TEST_F(TarvikBoardGdb, ASecondClientIsRefusedAndOneThatLeavesLeavesTheRunHaltedF
   ASSERT_EQ(std::system(("bash -c \"" + holder + "\"").c_str()), 0);
   EXPECT_EQ(slurp(directory_ / "second"), "");
   const std::string output = runGdb(elf, *port, {"p $pc", "continue"});
-  EXPECT_TRUE(std::regex_search(output, std::regex(R"(\$1 = \(void \(\*\)\(\)\) 0x[0-9a-f]+ <Reset_Handler>)")))
-      << output;
+  EXPECT_TRUE(test_support::firstMatch(output, R"(\$1 = \(void \(\*\)\(\)\) 0x[0-9a-f]+ <Reset_Handler>)")) << output;
   EXPECT_NE(output.find("exited normally"), std::string::npos) << output;
   EXPECT_EQ(boardStatus(), 0);
 }
@@ -271,8 +268,8 @@ TEST_F(TarvikBoardGdb, BadPortsAreBadUseNamingTheOption) {
       "'" TARVIK_BOARD_COMMAND "' '" + elf + "' --for 1s --gdb " + *port + " >/dev/null 2>'" + err.string() + "'";
   const int raw = std::system(taken.c_str());
   EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
-  EXPECT_TRUE(std::regex_search(
-      slurp(err), std::regex("^tarvik-board: --gdb: cannot listen on 127\\.0\\.0\\.1:" + *port + ": .+\n$")))
+  EXPECT_TRUE(
+      test_support::wholeMatch(slurp(err), "tarvik-board: --gdb: cannot listen on 127\\.0\\.0\\.1:" + *port + ": .+\n"))
       << slurp(err);
 }
 
