@@ -21,7 +21,6 @@
 //   end it with UC_ERR_INSN_INVALID, the PC on the instruction (the Thumb bit tells them apart).
 #include "emulated_cortex_m3.h"
 
-#include <cxxabi.h>
 #include <fmt/format.h>
 #include <unicorn/unicorn.h>
 
@@ -38,6 +37,7 @@
 #include "cycle_table.h"
 #include "memory_map.h"
 #include "register_writes.h"
+#include "symbol_names.h"
 #include "thumb_decoder.h"
 
 namespace tarvik::board::isa {
@@ -77,17 +77,8 @@ std::string hex(std::uint32_t value) { return fmt::format("{:#010x}", value); }
 
 namespace {
 
-// The function as its source names it: the images are C++, their symbols mangled; a C name is left
-// as it is (the demangler would read a lone "i" or "f" as a type).
-std::string sourceName(const std::string& symbol) {
-  if (!symbol.starts_with("_Z")) {
-    return symbol;
-  }
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status),
-                                                   std::free);
-  return status == 0 && demangled ? std::string(demangled.get()) : symbol;
-}
+// The function as its source names it.
+std::string sourceName(const std::string& symbol) { return demangledSymbol(symbol).value_or(symbol); }
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 // lexical scopes of an inlined body, not the function it was inlined into, hence the walk here).
 #include "source_location.h"
 
-#include <cxxabi.h>
 #include <fmt/format.h>
 
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "elf_dwarf.h"
+#include "symbol_names.h"
 
 namespace tarvik::board::isa {
 namespace {
@@ -22,18 +22,10 @@ namespace {
 constexpr std::size_t kEntriesVisited = 200000;
 constexpr unsigned kDeepestScope = 64;
 
-// Only mangled names are demangled: the demangler also reads a lone "i" or "f" as a type.
+// A C++ name as demangled (its parameters shown); a C name with empty parentheses.
 std::string functionName(const char* symbol) {
-  const std::string_view name(symbol);
-  if (name.starts_with("_Z")) {
-    int status = 0;
-    const std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(symbol, nullptr, nullptr, &status),
-                                                           std::free);
-    if (status == 0 && demangled) {
-      return demangled.get();
-    }
-  }
-  return std::string(name) + "()";
+  const std::string name(symbol);
+  return demangledSymbol(name).value_or(name + "()");
 }
 
 const char* stringAttribute(Dwarf_Die* die, unsigned name) {
