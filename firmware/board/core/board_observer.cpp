@@ -35,4 +35,8 @@ void ObserverHub::note(std::string_view what, Nanoseconds at) {
   for (auto* o : observers_) o->note(what, at);
 }
 
+void ObserverHub::stoodStill(Nanoseconds at) {
+  for (auto* o : observers_) o->stoodStill(at);
+}
+
 }  // namespace tarvik::board

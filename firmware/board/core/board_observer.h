@@ -45,6 +45,9 @@ class BoardObserver {
   virtual void i2cStep(const I2cStep& /*step*/, Nanoseconds /*at*/) {}
   // A fault was injected or cleared, or a model gave up waiting.
   virtual void note(std::string_view /*what*/, Nanoseconds /*at*/) {}
+  // The whole board stood still while a debugger held the processor, and goes on now, at `at`:
+  // nothing changed on it, but the host's time went by.
+  virtual void stoodStill(Nanoseconds /*at*/) {}
 };
 
 // Fans every notification out to the observers attached, in the order they were attached.
@@ -60,6 +63,7 @@ class ObserverHub final : public BoardObserver {
   void uartReceived(std::uint8_t byte, RxOutcome outcome, Nanoseconds at) override;
   void i2cStep(const I2cStep& step, Nanoseconds at) override;
   void note(std::string_view what, Nanoseconds at) override;
+  void stoodStill(Nanoseconds at) override;
 
  private:
   std::vector<BoardObserver*> observers_;

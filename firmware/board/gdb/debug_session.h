@@ -18,7 +18,7 @@
 //         //   count = server.receive(buffer, LoopbackServer::Wait::No);
 //         //   if (session.receive(std::span(buffer).first(count)) is Interrupt) stop the core.
 //         // When the core stops, say why: stop::Trapped after a step, BreakpointHit,
-//         // WatchpointHit, Faulted, Interrupted after an Interrupt, Exited at the end of the run.
+//         // WatchpointHit, Faulted, Aborted, Interrupted after an Interrupt, Exited at the end of the run.
 //         // What gdb sent meanwhile is answered then, and may resume the core again.
 //         action = session.reportStop(reason);
 //       }

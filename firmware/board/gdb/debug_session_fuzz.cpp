@@ -106,12 +106,13 @@ class CheckedTarget : public FakeDebugTarget {
 };
 
 StopReason stopAfterContinue(unsigned run) {
-  switch (run % 6) {
+  switch (run % 7) {
     case 0: return stop::BreakpointHit{BreakKind::Software};
     case 1: return stop::WatchpointHit{BreakKind::WriteWatch, FakeDebugTarget::kRamBase + 0x10};
     case 2: return stop::Faulted{stop::FaultSignal::Segmentation, "write to flash at 0x00000400"};
     case 3: return stop::BreakpointHit{BreakKind::Hardware};
     case 4: return stop::WatchpointHit{BreakKind::AccessWatch, FakeDebugTarget::kRamBase};
+    case 5: return stop::Aborted{"scenario.scn:3: expect lcd 0 \"x\": it is \"y\""};
     default: return stop::Exited{1};
   }
 }

@@ -358,6 +358,9 @@ TEST_F(DebugSessionTest, TellsWhyTheTargetStopped) {
       {stop::Faulted{stop::FaultSignal::Segmentation, fault}, {"O" + toHex(fault + "\n"), "T0b" + kThreadAndRegisters}},
       {stop::Faulted{stop::FaultSignal::IllegalInstruction, "undefined instruction"},
        {"O" + toHex(std::string_view("undefined instruction\n")), "T04" + kThreadAndRegisters}},
+      {stop::Aborted{"etat_test.scn:9: expect var commande 3: it is 2"},
+       {"O" + toHex(std::string_view("etat_test.scn:9: expect var commande 3: it is 2\n")),
+        "T06" + kThreadAndRegisters}},
       {stop::Exited{1}, {"W01"}},
   };
   for (const Case& c : cases) {

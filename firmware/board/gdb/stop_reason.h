@@ -29,6 +29,11 @@ struct Faulted {
   FaultSignal signal = FaultSignal::Segmentation;
   std::string message;
 };
+// The run is about to end for a reason outside the image (a scenario's expectation failed): gdb
+// shows SIGABRT where the image was, and `message` on its console; the run ends when it resumes.
+struct Aborted {
+  std::string message;
+};
 // The run is over; `status` is the runner's exit status.
 struct Exited {
   std::uint8_t status = 0;
@@ -37,6 +42,6 @@ struct Exited {
 }  // namespace stop
 
 using StopReason = std::variant<stop::Trapped, stop::BreakpointHit, stop::WatchpointHit, stop::Interrupted,
-                                stop::Faulted, stop::Exited>;
+                                stop::Faulted, stop::Aborted, stop::Exited>;
 
 }  // namespace tarvik::board::gdb

@@ -14,6 +14,7 @@ namespace {
 // The signal numbers of gdb's remote protocol.
 constexpr std::uint8_t kSigInt = 2;
 constexpr std::uint8_t kSigTrap = 5;
+constexpr std::uint8_t kSigAbrt = 6;
 
 std::string_view watchName(BreakKind kind) {
   switch (kind) {
@@ -51,19 +52,26 @@ std::string stopReply(const StopReason& reason, DebugTarget& target) {
           [&](const stop::Faulted& fault) {
             return fmt::format("T{:02x}{}", static_cast<std::uint8_t>(fault.signal), threadAndRegisters(target));
           },
+          [&](const stop::Aborted&) { return fmt::format("T{:02x}{}", kSigAbrt, threadAndRegisters(target)); },
           [&](const stop::Exited& exit) { return fmt::format("W{:02x}", exit.status); },
       },
       reason);
 }
 
 std::optional<std::string> stopConsoleOutput(const StopReason& reason) {
+  const std::string* message = nullptr;
   if (const auto* fault = std::get_if<stop::Faulted>(&reason)) {
-    // Appended rather than "O" + text: GCC 12 at -O3 warns falsely (-Wrestrict) on the latter.
-    std::string output("O");
-    output += toHex(fault->message + "\n");
-    return output;
+    message = &fault->message;
+  } else if (const auto* abort = std::get_if<stop::Aborted>(&reason)) {
+    message = &abort->message;
   }
-  return std::nullopt;
+  if (message == nullptr) {
+    return std::nullopt;
+  }
+  // Appended rather than "O" + text: GCC 12 at -O3 warns falsely (-Wrestrict) on the latter.
+  std::string output("O");
+  output += toHex(*message + "\n");
+  return output;
 }
 
 }  // namespace tarvik::board::gdb

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace tarvik::board::isa {
 
@@ -18,6 +19,8 @@ enum class HaltReason : std::uint8_t {
   Watchpoint,  // after the instruction that made a watched access
   Request,     // requestHalt(), e.g. the debugger's interrupt
   Fault,       // at the faulting instruction; the run ends once the callback returns
+  Failure,     // the board ends the run for a failure outside the image (a scenario's
+               // expectation): at the instruction under way; the run ends once the callback returns
 };
 
 // Software and hardware breakpoints behave the same on the emulated core: both are kept, so
@@ -40,6 +43,7 @@ struct HaltEvent {
   std::uint32_t pc;  // the instruction the core will run next (a fault's: the faulting one)
   std::optional<WatchHit> watch;
   const Fault* fault = nullptr;  // for HaltReason::Fault, valid while the callback runs
+  std::string_view failure;      // for HaltReason::Failure: its message, valid while the callback runs
 };
 
 using HaltCallback = std::function<void(const HaltEvent&)>;

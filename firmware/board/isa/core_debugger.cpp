@@ -105,8 +105,8 @@ std::uint32_t CoreDebugger::haltPc() const {
 }
 
 void CoreDebugger::setHaltPc(std::uint32_t pc) {
-  if (!halt_ || halt_->place == Place::Fault) {
-    throw std::logic_error("the pc is moved only while halted, and not after a fault of the image");
+  if (!halt_ || endsTheRun(halt_->place)) {
+    throw std::logic_error("the pc is moved only while halted, and not in a halt the run ends after");
   }
   if (halt_->place == Place::Instruction && host_.insideItBlock(halt_->stoppedAt)) {
     throw std::logic_error(
@@ -120,8 +120,8 @@ void CoreDebugger::step() {
   if (!halt_) {
     throw std::logic_error("step() outside the halt callback");
   }
-  if (halt_->place == Place::Fault) {
-    throw std::logic_error("step() after a fault of the image: the run ends with the fault");
+  if (endsTheRun(halt_->place)) {
+    throw std::logic_error("step() in a halt the run ends after (a fault of the image, a failure)");
   }
   halt_->stepRequested = true;
 }
@@ -242,6 +242,12 @@ void CoreDebugger::atFault(const Fault& fault) {
   }
 }
 
+void CoreDebugger::atFailure(std::uint32_t pc, std::string_view failure) {
+  if (attached() && !halt_ && !host_.runEnding()) {
+    haltAt(HaltReason::Failure, Halt{Place::Failure, pc, pc, host_.emulationDepth(), pc, epoch_}, nullptr, failure);
+  }
+}
+
 void CoreDebugger::codeHook(uc_engine*, std::uint64_t address, std::uint32_t, void* self) {
   auto* debugger = static_cast<CoreDebugger*>(self);
   try {
@@ -321,9 +327,9 @@ CoreDebugger::Level& CoreDebugger::level(unsigned depth) {
   return levels_[depth];
 }
 
-bool CoreDebugger::haltAt(HaltReason reason, Halt halt, const Fault* fault) {
+bool CoreDebugger::haltAt(HaltReason reason, Halt halt, const Fault* fault, std::string_view failure) {
   const HaltEvent event{reason, halt.stoppedAt,
-                        reason == HaltReason::Watchpoint ? pendingWatch_ : std::optional<WatchHit>{}, fault};
+                        reason == HaltReason::Watchpoint ? pendingWatch_ : std::optional<WatchHit>{}, fault, failure};
   pendingWatch_.reset();
   stepDepth_.reset();
   haltRequested_.store(false, std::memory_order_relaxed);
@@ -346,7 +352,7 @@ bool CoreDebugger::resume(const Halt& halt) {
     stepDepth_ = std::max(halt.depth, 1u);
   }
   const Installed installed = installHooks();
-  if (halt.place == Place::Fault || host_.runEnding()) {
+  if (endsTheRun(halt.place) || host_.runEnding()) {
     return false;
   }
   resumeFrom_ = Boundary{halt.pc, halt.depth};

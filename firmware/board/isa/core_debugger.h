@@ -35,6 +35,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -112,14 +113,19 @@ class CoreDebugger {
   void afterGateCallThatRanAHandler(std::uint32_t returnAddress);
   void codeHooksSilenced() { rearm_ = true; }
   void atFault(const Fault& fault);
+  // The board ends the run for a failure outside the image, with the image at `pc`: the run ends
+  // after the halt.
+  void atFailure(std::uint32_t pc, std::string_view failure);
 
  private:
   enum class Place {
     BeforeRun,    // before the run's first block
     BlockStart,   // in a block hook, before the block is charged
     Instruction,  // in a code hook: the block is charged and runs up to here
-    Fault,
+    Fault,        // the image faulted; the run ends after the halt
+    Failure,      // the board ends the run; the image stays where it is
   };
+  [[nodiscard]] static bool endsTheRun(Place place) { return place == Place::Fault || place == Place::Failure; }
 
   struct Halt {
     Place place;
@@ -173,7 +179,7 @@ class CoreDebugger {
   Level& level(unsigned depth);
 
   // Halts, runs the callback, and goes on; says whether the block under way is left.
-  bool haltAt(HaltReason reason, Halt halt, const Fault* fault = nullptr);
+  bool haltAt(HaltReason reason, Halt halt, const Fault* fault = nullptr, std::string_view failure = {});
   bool resume(const Halt& halt);
   void detach();
 

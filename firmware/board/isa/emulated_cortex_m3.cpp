@@ -188,6 +188,14 @@ class EmulatedCortexM3::Engine final : private DebugHost {
     recordFault(fmt::format("gate fault: {}", message), gateStorePc(), std::nullopt);
   }
 
+  // A halt for a failure of the run, asked for from a callback: where the image is, as precisely
+  // as the callback knows it.
+  void haltForFailure(std::string_view failure) {
+    if (running_ && debugging()) {
+      debugger_->atFailure(currentInstruction(), failure);
+    }
+  }
+
   void requestException(unsigned number) { pending_ |= exceptionBit(number); }
   void cancelException(unsigned number) { pending_ &= ~exceptionBit(number); }
   bool exceptionPending(unsigned number) const { return (pending_ & exceptionBit(number)) != 0; }
@@ -713,7 +721,30 @@ class EmulatedCortexM3::Engine final : private DebugHost {
     }
   }
 
+  // A block's start while its hook runs (time charged for it runs the board), the store of the
+  // gate call under way, else the engine's pc.
+  std::uint32_t currentInstruction() {
+    if (blockHookAt_) {
+      return *blockHookAt_;
+    }
+    if (gateAddress_) {
+      return gateStorePc();
+    }
+    return readRegister(UC_ARM_REG_PC) & ~1u;
+  }
+
   void onBlock(std::uint32_t address, std::uint32_t size) {
+    blockHookAt_ = address;
+    try {
+      runBlockHook(address, size);
+    } catch (...) {
+      blockHookAt_.reset();
+      throw;
+    }
+    blockHookAt_.reset();
+  }
+
+  void runBlockHook(std::uint32_t address, std::uint32_t size) {
     if (endRequested()) {
       uc_emu_stop(uc_);
       return;
@@ -947,6 +978,8 @@ class EmulatedCortexM3::Engine final : private DebugHost {
   unsigned handlerRuns_ = 0;  // from the gate, since the engine was opened
   // Where the gate call under way stored, for gateStorePc().
   std::optional<std::uint32_t> gateAddress_;
+  // The block whose hook runs, if one does.
+  std::optional<std::uint32_t> blockHookAt_;
 };
 
 EmulatedCortexM3::EmulatedCortexM3(ElfImage image, CoreOptions options)
@@ -1006,6 +1039,7 @@ void EmulatedCortexM3::onPoll(PollCallback callback, unsigned everyBlocks) {
   engine_->debugger().onPoll(std::move(callback), everyBlocks);
 }
 void EmulatedCortexM3::requestHalt() { engine_->debugger().requestHalt(); }
+void EmulatedCortexM3::haltForFailure(std::string_view failure) { engine_->haltForFailure(failure); }
 void EmulatedCortexM3::step() { engine_->debugger().step(); }
 bool EmulatedCortexM3::halted() const { return engine_->debugger().halted(); }
 void EmulatedCortexM3::addBreakpoint(std::uint32_t address, BreakpointKind kind) {

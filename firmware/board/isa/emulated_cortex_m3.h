@@ -177,6 +177,11 @@ class EmulatedCortexM3 {
   // Halts at the next instruction boundary the core sees: the next block, or sooner while
   // stepping or watching. From any thread, or from the poll callback.
   void requestHalt();
+  // From a callback while the image runs (a scenario step run by the board's clock): the board
+  // ends the run for `failure`, and a debugger attached sees the core halt where the image is,
+  // with that message, before it ends (HaltReason::Failure); the caller then ends the run.
+  // Nothing without a debugger.
+  void haltForFailure(std::string_view failure);
   // From the halt callback: once it returns, run one instruction and halt. An exception taken
   // meanwhile counts as the instruction: the step halts at its handler's first instruction. A
   // store into the gate completes its component call first, with the handlers the call's waits

@@ -82,6 +82,12 @@ void EmulatedImageEntry::offerActions(ActOnBoard act) {
   }
 }
 
+void EmulatedImageEntry::stepFailed(std::string_view failure) {
+  if (debugger_ != nullptr) {
+    core_->haltForFailure(failure);
+  }
+}
+
 void EmulatedImageEntry::run(VirtualBoard& board) {
   if (board.context().stopRequested()) {
     return;

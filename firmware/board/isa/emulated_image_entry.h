@@ -33,6 +33,8 @@ class EmulatedImageEntry final : public runner::ImageEntry {
   // Puts the emulated core in place of the host processor.
   void prepare(VirtualBoard& board) override;
   void offerActions(ActOnBoard act) override;
+  // A debugger attached sees the image halt where it is, with the failure on its console.
+  void stepFailed(std::string_view failure) override;
   // Runs the image from its reset vector; a fault of the image ends the run with its message:
   // what happened, the source line and the call chain.
   void run(VirtualBoard& board) override;

@@ -77,10 +77,12 @@ void GdbServerLink::halted(const HaltEvent& event) {
       }
     }
     if (const auto* resume = std::get_if<gdb::Resume>(&*action)) {
-      // After a fault the run ends whatever gdb asks: there is no next instruction to step to.
-      if (resume->mode == gdb::ResumeMode::Step && event.reason != HaltReason::Fault) {
+      // After a fault or a failure the run ends whatever gdb asks: there is no next instruction.
+      const bool runEnds = event.reason == HaltReason::Fault || event.reason == HaltReason::Failure;
+      if (resume->mode == gdb::ResumeMode::Step && !runEnds) {
         core_->step();
       }
+      board_->observers.stoodStill(board_->now());
       return;
     }
     if (std::holds_alternative<gdb::Kill>(*action)) {
@@ -93,6 +95,7 @@ void GdbServerLink::halted(const HaltEvent& event) {
       session_.reset();
       server_.disconnect();
       core_->onHalt({});
+      board_->observers.stoodStill(board_->now());
       return;
     }
     // An interrupt is only handed back while the core runs; halted, there is nothing to do.
@@ -162,6 +165,7 @@ gdb::StopReason GdbServerLink::stopReason(const HaltEvent& event) const {
         return gdb::stop::Faulted{faultSignal(*event.fault), event.fault->describe()};
       }
       return gdb::stop::Faulted{};
+    case HaltReason::Failure: return gdb::stop::Aborted{std::string(event.failure)};
   }
   return gdb::stop::Trapped{};
 }

@@ -128,6 +128,8 @@ class TarvikBoardGdb : public ::testing::Test {
 
 TEST_F(TarvikBoardGdb, ScriptsShowWhatTheRunDoes) {
   const std::string systeme = image("fw_systeme");
+  const auto failing = directory_ / "failing.scn";
+  std::ofstream(failing) << "wait 300ms\nexpect var TEMPERATURE 99\n";
   const std::vector<Debugging> cases{
       {"registers by the target description, memory where it is mapped, flash refused",
        systeme,
@@ -178,6 +180,14 @@ TEST_F(TarvikBoardGdb, ScriptsShowWhatTheRunDoes) {
         R"(#1  0x[0-9a-f]+ in main \(\) at \S+ecriture_flash\.cpp:\d+)",
         R"(\[Inferior 1 \(Remote target\) exited with code 01\])"},
        1},
+      {"a failed expectation stops the image where it was, then ends the run",
+       systeme,
+       "--scenario '" + failing.string() + "'",
+       {"continue", "p TEMPERATURE", "p $pc", "continue"},
+       {R"(failing\.scn:2: expect var TEMPERATURE 99: [^\n]*25[^\n]*\n\nProgram received signal SIGABRT, Aborted\.)",
+        R"(\$1 = 25\n\$2 = \(void \(\*\)\(\)\) 0x[0-9a-f]+ <\w+)",
+        R"(\[Inferior 1 \(Remote target\) exited with code 01\])"},
+       1},
       {"a detach lets the run go on to its end",
        image("fw_serie"),
        "--for 1s",
@@ -220,6 +230,37 @@ TEST_F(TarvikBoardGdb, ARunContinuedToItsEndSendsWhatItSendsWithoutGdb) {
   const std::string sent = slurp(alone);
   EXPECT_FALSE(sent.empty());
   EXPECT_EQ(slurp(debugged), sent);
+}
+
+// A live run halted by gdb, before its first instruction and at a breakpoint, a second each
+// time: the time halted does not count against the pace.
+TEST_F(TarvikBoardGdb, ALiveRunHaltedKeepsItsPace) {
+  const std::string elf = image("fw_systeme");
+  const auto port = startBoard(elf, "--realtime --for 1500ms");
+  ASSERT_TRUE(port);
+  const std::string output =
+      runGdb(elf, *port, {"shell sleep 1", "break ADC_SAR_1_ISR", "continue", "shell sleep 1", "delete", "continue"});
+  EXPECT_TRUE(test_support::firstMatch(output, R"(Breakpoint 1\.\d, ADC_SAR_1_ISR (.|\n)*exited normally)")) << output;
+  EXPECT_EQ(boardStatus(), 0);
+  const std::string err = slurp(directory_ / "board.err");
+  EXPECT_EQ(err.find("cannot keep up"), std::string::npos) << err;
+}
+
+// A frame typed into the terminal while the image is halted waits there, and reaches the image
+// once it goes on.
+TEST_F(TarvikBoardGdb, BytesTypedWhileHaltedWaitInTheTerminal) {
+  const std::string elf = image("fw_commande_vanne");
+  const auto pty = directory_ / "serial";
+  const auto port = startBoard(elf, "--realtime --for 1200ms --pty '" + pty.string() + "'");
+  ASSERT_TRUE(port);
+  const std::string output =
+      runGdb(elf, *port,
+             {"break main.cpp:69", "continue", "shell printf \"0012232\\r\\n\" >" + pty.string(), "shell sleep 1",
+              "delete", "break AnalyserTrame", "continue", "p trame", "delete", "continue"});
+  EXPECT_TRUE(test_support::firstMatch(output, R"(Breakpoint 2, AnalyserTrame (.|\n)*\$1 = [^\n]*"0012232")"))
+      << output;
+  EXPECT_NE(output.find("exited normally"), std::string::npos) << output;
+  EXPECT_EQ(boardStatus(), 0);
 }
 
 TEST_F(TarvikBoardGdb, ASecondClientIsRefusedAndOneThatLeavesLeavesTheRunHaltedForTheNext) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fmt/format.h>
+#include <utility>
 
 #include "host_clock.h"
 #include "recorders/trace_line.h"
@@ -48,6 +49,9 @@ LiveSession::~LiveSession() {
   if (port_) {
     board_.observers.detach(port_.get());
   }
+  if (begun_) {
+    board_.observers.detach(this);
+  }
   board_.scheduler.cancel(turnEvent_);
 }
 
@@ -58,6 +62,13 @@ void LiveSession::begin(BoardView::ApplyLine apply) {
   }
   pacer_.start(board_.now(), hostNow());
   board_.scheduler.schedule(turnEvent_, board_.now());
+  board_.observers.attach(this);
+  begun_ = true;
+}
+
+void LiveSession::stoodStill(Nanoseconds at) {
+  pacer_.start(at, hostNow());
+  paceMeter_ = PaceMeter{};
 }
 
 void LiveSession::turn() {
@@ -123,6 +134,9 @@ void LiveSession::say(std::string message) {
 
 void LiveSession::end() {
   board_.scheduler.cancel(turnEvent_);
+  if (std::exchange(begun_, false)) {
+    board_.observers.detach(this);
+  }
   if (port_) {
     port_->pump();
     board_.observers.detach(port_.get());

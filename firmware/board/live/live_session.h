@@ -30,7 +30,7 @@ struct LiveOptions {
   bool view = false;
 };
 
-class LiveSession {
+class LiveSession final : public BoardObserver {
  public:
   // Host time between two turns of the session.
   static constexpr Nanoseconds kTurn = kMillisecond;
@@ -41,7 +41,7 @@ class LiveSession {
   // The session's messages go to `err`, held back while the view has the terminal.
   LiveSession(VirtualBoard& board, LiveOptions options, std::ostream& err);
   // Gives the terminal back and removes the link, if end() did not.
-  ~LiveSession();
+  ~LiveSession() override;
   LiveSession(const LiveSession&) = delete;
   LiveSession& operator=(const LiveSession&) = delete;
 
@@ -51,6 +51,9 @@ class LiveSession {
   // Ends the session: the bytes sent go out, the terminal is given back, the link removed, and
   // the messages held while the view had the terminal are written, with what is left to say.
   void end();
+
+  // A debugger held the board: the pace starts again from here, as if the run had just begun.
+  void stoodStill(Nanoseconds at) override;
 
  private:
   void turn();
@@ -63,6 +66,7 @@ class LiveSession {
   Scheduler::Slot turnEvent_;
   Pacer pacer_;
   PaceMeter paceMeter_;
+  bool begun_ = false;  // and listening to the board
   bool saidBehind_ = false;
   std::optional<Nanoseconds> lastLateAt_;
   std::optional<Nanoseconds> lastDraw_;

@@ -167,6 +167,8 @@ void ImageEntry::prepare(board::VirtualBoard& /*board*/) {}
 
 void ImageEntry::offerActions(ActOnBoard /*act*/) {}
 
+void ImageEntry::stepFailed(std::string_view /*failure*/) {}
+
 int runImage(const RunOptions& options, ImageEntry& image, std::ostream& out, std::ostream& err) {
   if (options.view && !haveTerminal()) {
     err << "--view: standard input and output must be a terminal: the view draws the board there and reads "
@@ -195,6 +197,7 @@ int runImage(const RunOptions& options, ImageEntry& image, std::ostream& out, st
   }
   board.observers.attach(&engine);
   image.offerActions(actionsThrough(engine, "monitor"));
+  engine.onFailure([&image](const std::string& failure) { image.stepFailed(failure); });
   Recorders recorders;
   std::unique_ptr<board::live::LiveSession> live;
   try {

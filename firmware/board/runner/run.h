@@ -39,6 +39,11 @@ class ImageEntry {
   // lets someone act on the board during its run. Ignored by default.
   virtual void offerActions(ActOnBoard act);
 
+  // A scenario step has failed (`failure` is the message the run ends with), during the run and
+  // before it ends: for an entry whose debugger can show where the firmware was. Nothing by
+  // default.
+  virtual void stepFailed(std::string_view failure);
+
   // Runs the firmware from reset until the run is over (the board's context has been asked to
   // stop: by the scenario, by --for, or because nothing can change any more), then returns;
   // RunEnded does not leave it. Any other exception stops the run with its message (exit 1).

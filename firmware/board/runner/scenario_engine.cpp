@@ -279,6 +279,9 @@ void ScenarioEngine::fail(const Step& step, const std::string& detail) {
   }
   failure_ =
       fmt::format("{}: {}: {} (at {})", step.origin.where, step.origin.source, detail, formatInstant(board_.now()));
+  if (onFailure_) {
+    onFailure_(*failure_);
+  }
   end();
 }
 

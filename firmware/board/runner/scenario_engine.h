@@ -32,6 +32,9 @@ class ScenarioEngine final : public board::BoardObserver {
   // cannot be done is refused with the reason, and the run goes on.
   std::optional<std::string> act(const Step& step);
 
+  // Called with the failure's message when a step fails, before the run is stopped.
+  void onFailure(std::function<void(const std::string&)> callback) { onFailure_ = std::move(callback); }
+
   [[nodiscard]] bool finished() const { return finished_; }
   // "file:line: step: what was there instead", once a step has failed.
   [[nodiscard]] const std::optional<std::string>& failure() const { return failure_; }
@@ -74,6 +77,7 @@ class ScenarioEngine final : public board::BoardObserver {
   std::optional<Waiting> waiting_;
   bool finished_ = false;
   std::optional<std::string> failure_;
+  std::function<void(const std::string&)> onFailure_;
 };
 
 }  // namespace tarvik::runner
