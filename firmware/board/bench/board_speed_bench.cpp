@@ -1,7 +1,7 @@
 // How fast tarvik-board runs each image built for the board: one virtual hour of every image's ELF
 // on the emulated Cortex-M3, with the wake push-button SW1 held and with it released, reported as
-// virtual seconds per wall second (1 is real time); and fw_systeme with gdb attached through --gdb,
-// continued with no breakpoint and with one that is never reached. The ELF files come from the cortex-m3 preset's
+// virtual seconds per wall second (1 is real time); and fw_systeme and fw_commande_vanne with gdb
+// attached through --gdb, continued with no breakpoint and with one that is never reached. The ELF files come from the cortex-m3 preset's
 // bin folder, which must be built first; a missing one stops the benchmark before anything runs.
 //   --virtual-time=DURATION   another length of run (the quick CI run uses a short one)
 //   --elf-dir=DIR             the ELF files from DIR instead of the configured folder
@@ -176,36 +176,40 @@ int main(int argc, char** argv) {
   }
 
   // A debugger attached costs a check per block and a poll every so many: with a breakpoint that
-  // is never reached, as good as nothing more.
-  std::shared_ptr<EmulatedImageEntry> debugged;
-  try {
-    debugged = std::make_shared<EmulatedImageEntry>(elfDir / "fw_systeme.elf");
-  } catch (const std::exception& error) {
-    fmt::print(stderr, "{}: {}\n", argv[0], error.what());
-    return 1;
-  }
+  // is never reached, as good as nothing more. An image that waits on the hardware and one that
+  // polls a component, each with SW1 released, to compare with its sw1_released run.
   const std::vector<std::pair<std::string_view, std::optional<std::uint32_t>>> attachments = {
       {"gdb_attached", std::nullopt}, {"gdb_breakpoint_never_reached", kNeverReached}};
-  for (const auto& [attachment, breakpoint] : attachments) {
-    benchmark::RegisterBenchmark(
-        fmt::format("fw_systeme/{}", attachment).c_str(),
-        [debugged, length = options->virtualTime, breakpoint = breakpoint](benchmark::State& state) {
-          Discard nowhere;
-          std::ostream log(&nowhere);
-          tarvik::board::isa::GdbServerLink link(0, log);
-          debugged->debugWith(link);
-          tarvik::runner::RunOptions run;
-          run.runFor = length;
-          {
-            const ContinuingGdb gdb(link.port(), breakpoint);
-            tarvik::bench::runImageForBenchmark(state, run, *debugged);
-            link.finish(0);
-          }
-          debugged->stopDebugging();
-        })
-        ->Unit(benchmark::kSecond)
-        ->Iterations(1)
-        ->UseRealTime();
+  for (const std::string_view name : {"fw_systeme", "fw_commande_vanne"}) {
+    std::shared_ptr<EmulatedImageEntry> debugged;
+    try {
+      debugged = std::make_shared<EmulatedImageEntry>(elfDir / fmt::format("{}.elf", name));
+    } catch (const std::exception& error) {
+      fmt::print(stderr, "{}: {}\n", argv[0], error.what());
+      return 1;
+    }
+    for (const auto& [attachment, breakpoint] : attachments) {
+      benchmark::RegisterBenchmark(
+          fmt::format("{}/{}", name, attachment).c_str(),
+          [debugged, length = options->virtualTime, breakpoint = breakpoint](benchmark::State& state) {
+            Discard nowhere;
+            std::ostream log(&nowhere);
+            tarvik::board::isa::GdbServerLink link(0, log);
+            debugged->debugWith(link);
+            tarvik::runner::RunOptions run;
+            run.runFor = length;
+            run.settings.emplace_back("SW1=1");
+            {
+              const ContinuingGdb gdb(link.port(), breakpoint);
+              tarvik::bench::runImageForBenchmark(state, run, *debugged);
+              link.finish(0);
+            }
+            debugged->stopDebugging();
+          })
+          ->Unit(benchmark::kSecond)
+          ->Iterations(1)
+          ->UseRealTime();
+    }
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

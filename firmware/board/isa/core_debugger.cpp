@@ -202,7 +202,7 @@ bool CoreDebugger::beforeBlockRuns(std::uint32_t address, std::uint32_t size, un
   return true;
 }
 
-void CoreDebugger::atGateCall(std::uint32_t returnAddress) {
+void CoreDebugger::beforeHandlerFromGate(std::uint32_t returnAddress) {
   if (returnPoints_.insert(returnAddress).second) {
     installHooks();
   }

@@ -98,8 +98,10 @@ class CoreDebugger {
   // From the engine. reset(): the next run starts from reset. atRunStart(): halts there if
   // asked, and says where to start. atBlock(), before pending exceptions are taken at a block's
   // start, and beforeBlockRuns(), once none was: what to do with the block (beforeBlockRuns()
-  // says false for Leave); `depth` is the emulation's (DebugHost::emulationDepth()). atGateCall(): a gate call whose store is followed by the instruction
-  // at `returnAddress`. atFault(): the image faulted; the run ends after the halt.
+  // says false for Leave); `depth` is the emulation's (DebugHost::emulationDepth()).
+  // beforeHandlerFromGate(): a handler is about to run during the gate call whose store is
+  // followed by the instruction at `returnAddress`. atFault(): the image faulted; the run ends
+  // after the halt.
   enum class Block {
     Run,       // take exceptions, charge it and run it
     Continue,  // the rest of a block already charged, entered again after a halt
@@ -109,7 +111,7 @@ class CoreDebugger {
   [[nodiscard]] std::uint32_t atRunStart(std::uint32_t pc);
   [[nodiscard]] Block atBlock(std::uint32_t address, std::uint32_t size, unsigned depth);
   [[nodiscard]] bool beforeBlockRuns(std::uint32_t address, std::uint32_t size, unsigned depth);
-  void atGateCall(std::uint32_t returnAddress);
+  void beforeHandlerFromGate(std::uint32_t returnAddress);
   void afterGateCallThatRanAHandler(std::uint32_t returnAddress);
   void codeHooksSilenced() { rearm_ = true; }
   void atFault(const Fault& fault);
@@ -200,8 +202,8 @@ class CoreDebugger {
   std::atomic<bool> haltRequested_{false};
 
   DebugPoints points_;
-  // The instruction after each gate store seen: a boundary there lets a step out of a handler
-  // run during the call end right after the store.
+  // The instruction after each gate store that has run a handler: a boundary there lets a step
+  // out of a handler run during the call end right after the store.
   std::set<std::uint32_t> returnPoints_;
   struct CodeHook {
     uc_hook hook;

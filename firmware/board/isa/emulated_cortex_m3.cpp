@@ -218,6 +218,10 @@ class EmulatedCortexM3::Engine final : private DebugHost {
     pending_ &= ~bitOfNumber;
     const std::uint32_t storePc = gateStorePc();
     const std::uint32_t returnAddress = storePc + instructionSizeAt(storePc);
+    handlerReturnAddress_ = returnAddress;
+    if (debugging()) {
+      debugger_->beforeHandlerFromGate(returnAddress);
+    }
     const std::optional<std::uint32_t> handler = enterException(number, returnAddress, true);
     if (!handler) {
       return false;
@@ -852,12 +856,6 @@ class EmulatedCortexM3::Engine final : private DebugHost {
     const std::uint32_t address = kGate.base + offset;
     const std::optional<std::uint32_t> outerGateAddress = gateAddress_;
     gateAddress_ = address;
-    std::uint32_t returnAddress = 0;
-    if (debugging()) {
-      const std::uint32_t storePc = gateStorePc();
-      returnAddress = storePc + instructionSizeAt(storePc);
-      debugger_->atGateCall(returnAddress);
-    }
     const unsigned handlerRunsBefore = handlerRuns_;
     if (!gateWrite) {
       recordFault("gate fault: this board has no gate", gateStorePc(), address);
@@ -871,8 +869,10 @@ class EmulatedCortexM3::Engine final : private DebugHost {
       --gateCalls_;
     }
     gateAddress_ = outerGateAddress;
+    // Where the call returns to matters to the debugger only when a handler ran during it (most
+    // calls run none): runException() found it then, before the call's results were written.
     if (debugging() && handlerRuns_ != handlerRunsBefore) {
-      debugger_->afterGateCallThatRanAHandler(returnAddress);
+      debugger_->afterGateCallThatRanAHandler(handlerReturnAddress_);
     }
   }
 
@@ -976,6 +976,8 @@ class EmulatedCortexM3::Engine final : private DebugHost {
   std::optional<ActiveException> active_;
   unsigned gateCalls_ = 0;
   unsigned handlerRuns_ = 0;  // from the gate, since the engine was opened
+  // Where the last handler run from the gate returns to: after its gate call's store.
+  std::uint32_t handlerReturnAddress_ = 0;
   // Where the gate call under way stored, for gateStorePc().
   std::optional<std::uint32_t> gateAddress_;
   // The block whose hook runs, if one does.

@@ -188,8 +188,8 @@ class EmulatedCortexM3 {
   // run (a breakpoint in them halts first). Where the emulator cannot stop at the very next
   // instruction the step ends at the next one it can, never earlier: inside an IT block, and
   // on the way out of a handler run during a component call, after the call's store, the first
-  // time that store runs with a debugger attached. Throws std::logic_error outside the
-  // callback, or after a fault.
+  // time that store runs a handler with a debugger attached. Throws std::logic_error outside
+  // the callback, or in a halt the run ends after (a fault, a failure).
   void step();
   [[nodiscard]] bool halted() const;
   // A breakpoint halts before the instruction at `address` runs, in the image's code and in its
