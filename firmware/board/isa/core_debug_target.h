@@ -10,15 +10,15 @@
 #include <string>
 #include <string_view>
 
-#include "board_monitor.h"
 #include "debug_target.h"
 #include "emulated_cortex_m3.h"
+#include "runner/board_console.h"
 
 namespace tarvik::board::isa {
 
 class CoreDebugTarget final : public gdb::DebugTarget {
  public:
-  CoreDebugTarget(EmulatedCortexM3& core, const BoardMonitor& monitor) : core_(core), monitor_(monitor) {}
+  CoreDebugTarget(EmulatedCortexM3& core, const runner::BoardConsole& monitor) : core_(core), monitor_(monitor) {}
 
   std::optional<std::uint32_t> readRegister(unsigned number) override;
   bool writeRegister(unsigned number, std::uint32_t value) override;
@@ -34,7 +34,7 @@ class CoreDebugTarget final : public gdb::DebugTarget {
 
  private:
   EmulatedCortexM3& core_;
-  const BoardMonitor& monitor_;
+  const runner::BoardConsole& monitor_;
   // Hardware breakpoints by address, with how many times each was set.
   std::map<std::uint32_t, unsigned> hardware_;
 };

@@ -39,7 +39,9 @@ void GdbServerLink::attach(EmulatedCortexM3& core, VirtualBoard& board) {
   core_ = &core;
   board_ = &board;
   session_.reset();
-  monitor_ = std::make_unique<BoardMonitor>(board, core);
+  monitor_ = std::make_unique<runner::BoardConsole>(board, "monitor", [&core] {
+    return fmt::format("{} instructions, {} cycles", core.instructions(), core.cycles());
+  });
   monitor_->offerActions(act_);
   target_ = std::make_unique<CoreDebugTarget>(core, *monitor_);
   core.setHaltAtReset(true);

@@ -14,11 +14,11 @@
 #include <optional>
 #include <ostream>
 
-#include "board_monitor.h"
 #include "core_debug_target.h"
 #include "debug_session.h"
 #include "emulated_cortex_m3.h"
 #include "loopback_server.h"
+#include "runner/board_console.h"
 #include "runner/run.h"
 #include "virtual_board/virtual_board.h"
 
@@ -59,7 +59,7 @@ class GdbServerLink {
   std::ostream& log_;
   EmulatedCortexM3* core_ = nullptr;
   VirtualBoard* board_ = nullptr;
-  std::unique_ptr<BoardMonitor> monitor_;
+  std::unique_ptr<runner::BoardConsole> monitor_;
   std::unique_ptr<CoreDebugTarget> target_;
   runner::ImageEntry::ActOnBoard act_;
   std::optional<gdb::DebugSession> session_;

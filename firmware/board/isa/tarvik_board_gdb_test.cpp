@@ -279,6 +279,37 @@ TEST_F(TarvikBoardGdb, ASecondClientIsRefusedAndOneThatLeavesLeavesTheRunHaltedF
   EXPECT_EQ(boardStatus(), 0);
 }
 
+// An image built as host code, under gdb as a plain program, with the `tarvik` command of
+// scripts/gdb: the board read and acted on while the image is stopped.
+TEST_F(TarvikBoardGdb, AHostBuildShowsItsBoardThroughTheTarvikCommand) {
+  const auto out = directory_ / "gdb.out";
+  std::string command = "timeout " + std::to_string(kGdbSeconds) +
+                        " gdb-multiarch -nx -batch -x '" TARVIK_SOURCE_DIR "/scripts/gdb/tarvik_host.py'";
+  // LeakSanitizer cannot work in a process that gdb traces: off, for the sanitized build.
+  for (const std::string line : {"set environment ASAN_OPTIONS=detect_leaks=0", "tarvik time", "break AnalyserTrame",
+                                 "run", "tarvik time", "tarvik lcd", "tarvik do press BP1", "tarvik pins",
+                                 "tarvik do wait 1s", "tarvik frobnicate", "delete", "continue"}) {
+    command += " -ex '" + line + "'";
+  }
+  command += " --args '" TARVIK_HOST_VANNE "' --scenario '" TARVIK_SOURCE_DIR
+             "/firmware/images/fw_commande_vanne/etat_test.scn' >'" +
+             out.string() + "' 2>&1 </dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0) << slurp(out);
+  const std::string output = slurp(out);
+  for (
+      const std::string pattern :
+      {R"(tarvik: the program is not running: break in the image, then run)",
+       R"(Breakpoint 1, AnalyserTrame \(identifiant=0x[0-9a-f]+ "001223", trame=0x[0-9a-f]+ <trameCommande> "0012232"\))",
+       R"(\nvirtual time 1\.1\d+ s \(11\d{8} ns\)\n)", R"(\|                \|\n\|0012232         \|\n)",
+       R"(done: press BP1\nSW1 +1\nPin_7 +0\nBP1 +0\n)",
+       R"(tarvik do: wait 1s: only a step that acts on the board at once can be done here)",
+       R"(unknown tarvik command 'frobnicate'; these are known:\ntarvik help)",
+       // The button pressed trips the valve: the scenario's next expectation fails.
+       R"(\[Inferior 1 \(process \d+\) exited with code 01\])"}) {
+    EXPECT_TRUE(test_support::firstMatch(output, pattern)) << pattern << " is not in\n" << output;
+  }
+}
+
 TEST_F(TarvikBoardGdb, BadPortsAreBadUseNamingTheOption) {
   struct Case {
     std::string arguments;

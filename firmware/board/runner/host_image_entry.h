@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <utility>
 
 #include "image_variables.h"
 #include "run.h"
@@ -17,14 +18,18 @@ class HostImageEntry final : public ImageEntry {
   [[nodiscard]] std::span<const board::ImageVariable> variables() const override { return variables_; }
   [[nodiscard]] const board::VariableMemory& memory() const override { return memory_; }
 
+  // Kept for gdb's `tarvik do` during the run (host_debug_console.h).
+  void offerActions(ActOnBoard act) override { act_ = std::move(act); }
   // An image whose main returns leaves the board running with nothing but its interrupts,
-  // until the scenario or the time is over.
+  // until the scenario or the time is over. gdb reads the board through tarvik_debug_console()
+  // meanwhile.
   void run(board::VirtualBoard& board) override;
 
  private:
   int (*main_)();
   std::span<const board::ImageVariable> variables_;
   board::HostVariableMemory memory_;
+  ActOnBoard act_;
 };
 
 }  // namespace tarvik::runner
