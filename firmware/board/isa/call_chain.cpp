@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "elf_dwarf.h"
+#include "exception_frame.h"
 #include "memory_map.h"
 
 namespace tarvik::board::isa {
@@ -21,12 +22,6 @@ constexpr std::size_t kRegisterCount = 16;
 constexpr std::size_t kSp = 13;
 constexpr std::size_t kLr = 14;
 constexpr std::size_t kPc = 15;
-// The exception returns to thread or handler mode on the main stack, the only one our board
-// uses; the process stack's (0xFFFFFFFD) cannot be followed, as its pointer is not known here.
-constexpr std::uint32_t kExcReturnHandler = 0xFFFFFFF1;
-constexpr std::uint32_t kExcReturnThread = 0xFFFFFFF9;
-constexpr std::uint32_t kExcReturnLowest = 0xFFFFFFE0;
-constexpr std::uint32_t kFrameAlignedBit = 1u << 9;
 constexpr std::size_t kLongestExpressionStack = 16;
 
 using KnownRegisters = std::array<std::optional<std::uint32_t>, kRegisterCount>;
@@ -210,7 +205,9 @@ std::optional<FrameState> interruptedFrame(std::uint32_t frame, const KnownRegis
 std::optional<FrameState> returnTo(std::uint32_t returnAddress, std::uint32_t cfa, KnownRegisters caller,
                                    const ReadWord& read) {
   if (returnAddress >= kExcReturnLowest) {
-    if (returnAddress != kExcReturnThread && returnAddress != kExcReturnHandler) {
+    // Only the main stack's frames can be followed: the process stack's pointer (0xFFFFFFFD) is
+    // not known here.
+    if (returnAddress != kExcReturnThreadMainStack && returnAddress != kExcReturnHandler) {
       return std::nullopt;
     }
     return interruptedFrame(cfa, caller, read);

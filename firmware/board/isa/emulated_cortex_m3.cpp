@@ -35,6 +35,7 @@
 
 #include "core_debugger.h"
 #include "cycle_table.h"
+#include "exception_frame.h"
 #include "memory_map.h"
 #include "register_writes.h"
 #include "symbol_names.h"
@@ -43,10 +44,7 @@
 namespace tarvik::board::isa {
 namespace {
 
-constexpr std::uint32_t kExcReturnThreadMainStack = 0xFFFFFFF9;
-constexpr std::uint32_t kExcReturnLowest = 0xFFFFFFE0;
 constexpr std::uint32_t kThumbBit = 1u << 24;
-constexpr std::uint32_t kFrameAlignedBit = 1u << 9;
 constexpr std::uint32_t kApsrFlags = 0xF8000000;  // N, Z, C, V, Q
 constexpr std::uint32_t kStackPaint = 0xA5A5A5A5;
 constexpr unsigned kHighestException = 63;
