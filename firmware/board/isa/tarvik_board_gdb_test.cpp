@@ -219,17 +219,19 @@ TEST_F(TarvikBoardGdb, ScriptsShowWhatTheRunDoes) {
   }
 }
 
-// The debugger watches without changing the run: what the image sends is the same to the byte.
-TEST_F(TarvikBoardGdb, ARunContinuedToItsEndSendsWhatItSendsWithoutGdb) {
+// The debugger watches without changing the run: what the image sends, the trace and the VCD
+// are the same to the byte.
+TEST_F(TarvikBoardGdb, ARunContinuedToItsEndIsTheRunWithoutGdb) {
   const std::string elf = image("fw_serie");
-  const std::string sending = "--for 100ms --set SW1=0 --jitter 3 --serial-out '";
-  const auto alone = directory_ / "alone.bin";
-  const auto debugged = directory_ / "debugged.bin";
-  const std::string plain =
-      "'" TARVIK_BOARD_COMMAND "' '" + elf + "' " + sending + alone.string() + "' >/dev/null 2>&1";
+  const auto recording = [this](const std::string& name) {
+    return "--for 100ms --set SW1=0 --jitter 3 --trace --vcd '" + (directory_ / (name + ".vcd")).string() +
+           "' --serial-out '" + (directory_ / (name + ".bin")).string() + "'";
+  };
+  const std::string plain = "'" TARVIK_BOARD_COMMAND "' '" + elf + "' " + recording("alone") + " >'" +
+                            (directory_ / "alone.trace").string() + "' 2>/dev/null";
   ASSERT_EQ(std::system(plain.c_str()), 0);
 
-  const auto port = startBoard(elf, sending + debugged.string() + "'");
+  const auto port = startBoard(elf, recording("debugged"));
   ASSERT_TRUE(port);
   const std::string output = runGdb(elf, *port, {"break main.cpp:19", "continue", "continue", "delete", "continue"});
   EXPECT_TRUE(test_support::firstMatch(
@@ -237,9 +239,13 @@ TEST_F(TarvikBoardGdb, ARunContinuedToItsEndSendsWhatItSendsWithoutGdb) {
               R"(Breakpoint 1, main \(\) at \S+fw_serie/main\.cpp:19\n(.|\n)*exited normally)"))
       << output;
   EXPECT_EQ(boardStatus(), 0);
-  const std::string sent = slurp(alone);
+  const std::string sent = slurp(directory_ / "alone.bin");
   EXPECT_FALSE(sent.empty());
-  EXPECT_EQ(slurp(debugged), sent);
+  EXPECT_EQ(slurp(directory_ / "debugged.bin"), sent);
+  EXPECT_EQ(slurp(directory_ / "debugged.vcd"), slurp(directory_ / "alone.vcd"));
+  const std::string trace = slurp(directory_ / "alone.trace");
+  EXPECT_NE(trace.find(" tx "), std::string::npos) << trace;
+  EXPECT_EQ(slurp(directory_ / "board.out"), trace);
 }
 
 // A live run halted by gdb, before its first instruction and at a breakpoint, a second each
