@@ -37,6 +37,21 @@ std::string slurp(const std::filesystem::path& path) {
 std::string image(const std::string& name) { return TARVIK_TARGET_BIN_DIR "/" + name + ".elf"; }
 std::string faultImage(const std::string& name) { return TARVIK_TARGET_TEST_BIN_DIR "/" + name + ".elf"; }
 
+// The processor time a process has used, user and system, in clock ticks (a hundredth of a
+// second on Linux); 0 once it is gone.
+long processorTicks(pid_t process) {
+  std::istringstream stat(slurp("/proc/" + std::to_string(process) + "/stat"));
+  std::string field;
+  long ticks = 0;
+  // The name (field 2) has no spaces in it here; utime and stime are fields 14 and 15.
+  for (int index = 1; index <= 15 && stat >> field; ++index) {
+    if (index >= 14) {
+      ticks += std::stol(field);
+    }
+  }
+  return ticks;
+}
+
 bool haveGdb() { return std::system("command -v gdb-multiarch >/dev/null 2>&1") == 0; }
 
 // "$1 = 0x1234abcd" and the like, matched anywhere in the output; a pattern, not a literal.
@@ -277,6 +292,47 @@ TEST_F(TarvikBoardGdb, BytesTypedWhileHaltedWaitInTheTerminal) {
       << output;
   EXPECT_NE(output.find("exited normally"), std::string::npos) << output;
   EXPECT_EQ(boardStatus(), 0);
+}
+
+// Ctrl-C in gdb (its SIGINT) halts a run that would go on for long, where the image is; the board
+// answers there, and kill ends the run.
+TEST_F(TarvikBoardGdb, CtrlCHaltsTheRunWhereTheImageIs) {
+  const std::string elf = image("fw_commande_vanne");
+  const auto port = startBoard(elf, "--for 1000s");
+  ASSERT_TRUE(port);
+  const auto out = directory_ / "gdb.out";
+  // gdb itself, not under timeout, which would hand the interrupt on and send it again.
+  const std::string command = "exec gdb-multiarch -nx -batch -ex 'target remote 127.0.0.1:" + *port +
+                              "' -ex continue -ex 'monitor time' -ex bt -ex kill '" + elf + "' >'" + out.string() +
+                              "' 2>&1 </dev/null";
+  const pid_t gdb = fork();
+  if (gdb == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Interrupted once the image runs: the run, halted until gdb continues, has then used a fifth
+  // of a second of processor time.
+  const auto giveUp = std::chrono::steady_clock::now() + kPortWait;
+  while (processorTicks(board_) < 20 && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(gdb, SIGINT);
+  const auto gdbGivenUp = std::chrono::steady_clock::now() + kRunEndWait;
+  while (waitpid(gdb, nullptr, WNOHANG) != gdb) {
+    if (std::chrono::steady_clock::now() > gdbGivenUp) {
+      kill(gdb, SIGKILL);
+      waitpid(gdb, nullptr, 0);
+      ADD_FAILURE() << "gdb did not end";
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::string output = slurp(out);
+  EXPECT_TRUE(test_support::firstMatch(
+      output, R"(Program received signal SIGINT, Interrupt\.\n(0x[0-9a-f]+ in )?\w+ \(.*\n(.|\n)*)"
+              R"(virtual time \d+\.\d+ s \(\d+ ns\), \d+ instructions(.|\n)*#0 (.|\n)*killed\])"))
+      << output;
+  EXPECT_NE(boardStatus(), -1) << "the run ended once killed";
 }
 
 TEST_F(TarvikBoardGdb, ASecondClientIsRefusedAndOneThatLeavesLeavesTheRunHaltedForTheNext) {
