@@ -36,7 +36,9 @@ class TarvikCommand(gdb.Command):
             gdb.parse_and_eval("tarvik_debug_console")
         except gdb.error:
             raise gdb.GdbError("tarvik: this program has no tarvik_debug_console(): is it an image built as host code?")
-        answer = gdb.parse_and_eval("tarvik_debug_console({})".format(c_string(argument.strip())))
+        # Cast to its type, so that a build with no debug information for it can call it too.
+        call = "((const char* (*)(const char*)) tarvik_debug_console)({})".format(c_string(argument.strip()))
+        answer = gdb.parse_and_eval(call)
         gdb.write(answer.string())
 
 

@@ -368,16 +368,15 @@ TEST_F(TarvikBoardGdb, AHostBuildShowsItsBoardThroughTheTarvikCommand) {
              out.string() + "' 2>&1 </dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << slurp(out);
   const std::string output = slurp(out);
-  for (
-      const std::string pattern :
-      {R"(tarvik: the program is not running: break in the image, then run)",
-       R"(Breakpoint 1, AnalyserTrame \(identifiant=0x[0-9a-f]+ "001223", trame=0x[0-9a-f]+ <trameCommande> "0012232"\))",
-       R"(\nvirtual time 1\.1\d+ s \(11\d{8} ns\)\n)", R"(\|                \|\n\|0012232         \|\n)",
-       R"(done: press BP1\nSW1 +1\nPin_7 +0\nBP1 +0\n)",
-       R"(tarvik do: wait 1s: only a step that acts on the board at once can be done here)",
-       R"(unknown tarvik command 'frobnicate'; these are known:\ntarvik help)",
-       // The button pressed trips the valve: the scenario's next expectation fails.
-       R"(\[Inferior 1 \(process \d+\) exited with code 01\])"}) {
+  for (const std::string pattern :
+       {R"(tarvik: the program is not running: break in the image, then run)",
+        // The sanitized build keeps line tables only: no arguments shown there.
+        R"(Breakpoint 1, AnalyserTrame)", R"(\nvirtual time 1\.1\d+ s \(11\d{8} ns\)\n)",
+        R"(\|                \|\n\|0012232         \|\n)", R"(done: press BP1\nSW1 +1\nPin_7 +0\nBP1 +0\n)",
+        R"(tarvik do: wait 1s: only a step that acts on the board at once can be done here)",
+        R"(unknown tarvik command 'frobnicate'; these are known:\ntarvik help)",
+        // The button pressed trips the valve: the scenario's next expectation fails.
+        R"(\[Inferior 1 \(process \d+\) exited with code 01\])"}) {
     EXPECT_TRUE(test_support::firstMatch(output, pattern)) << pattern << " is not in\n" << output;
   }
 }
