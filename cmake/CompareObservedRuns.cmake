@@ -1,7 +1,9 @@
 # Runs an image on a scenario four times (plain, with --vcd, with --trace, with both) and fails
 # if watching the run changed it: the exit status, the serial bytes, the final LCD picture and
 # standard error must match the plain run's; the VCD must match between the two runs that write
-# one, and the trace between the two runs that print one (pin levels show in both).
+# one, and the trace between the two runs that print one (pin levels show in both). Standard error
+# is compared without the wall time that ends the scenario's summary line, the one figure that
+# differs between two runs of the same scenario (stderr.compared holds what was compared).
 #
 #   cmake -DIMAGE=path/to/image -DSCENARIO=file.scn -DWORK_DIR=folder -P CompareObservedRuns.cmake
 #
@@ -33,6 +35,17 @@ foreach(run IN LISTS runs)
     ERROR_FILE "${dir}/stderr"
     RESULT_VARIABLE status_${run}
     TIMEOUT 300)
+endforeach()
+
+# The summary's " in SECONDS s" at the end of its line, and nothing else of standard error.
+foreach(run IN LISTS runs)
+  set(stderr_file "${WORK_DIR}/${run}/stderr")
+  if(EXISTS "${stderr_file}")
+    file(READ "${stderr_file}" text)
+    string(REGEX REPLACE "(scenario (passed|failed): [^\n]* of virtual time in )[0-9]+\\.[0-9]+ s(\n|$)"
+                         "\\1(wall time) s\\3" text "${text}")
+    file(WRITE "${WORK_DIR}/${run}/stderr.compared" "${text}")
+  endif()
 endforeach()
 
 set(differences "")
@@ -78,7 +91,7 @@ foreach(run vcd trace both)
   endif()
   compare_outputs("serial bytes" plain/serial.bin ${run}/serial.bin)
   compare_outputs("LCD picture" plain/lcd.png ${run}/lcd.png)
-  compare_outputs("standard error" plain/stderr ${run}/stderr)
+  compare_outputs("standard error" plain/stderr.compared ${run}/stderr.compared)
 endforeach()
 compare_outputs("standard output (no trace asked)" plain/stdout vcd/stdout)
 compare_outputs("VCD" vcd/run.vcd both/run.vcd)

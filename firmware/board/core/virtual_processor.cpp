@@ -46,6 +46,7 @@ bool VirtualProcessor::elapse(Nanoseconds duration) {
 
 void VirtualProcessor::spend(unsigned operations) {
   endRunIfStopped();
+  firmwareMayHaveWritten();
   operations_ += operations;
   Nanoseconds cost = 0;
   for (unsigned i = 0; i < operations; ++i) {
@@ -67,6 +68,7 @@ void VirtualProcessor::takePendingInterrupts() {
       ~Leave() { flag = false; }
     } leave{inHandler_};
     runHandler(*line);
+    firmwareMayHaveWritten();
   }
   endRunIfStopped();
 }
@@ -89,7 +91,7 @@ bool VirtualProcessor::waitFor(const std::function<bool()>& ready, Nanoseconds b
     const Nanoseconds next = std::min(deadline, scheduler_.nextEventTime());
     if (next == kNever) {
       // Nothing will ever change: the run can only end by being stopped.
-      requestStop();
+      stopIdle();
       endRunIfStopped();
     }
     advance(next);
@@ -117,7 +119,7 @@ void VirtualProcessor::waitForInterrupt() {
   while (!interrupts_.next()) {
     const Nanoseconds next = scheduler_.nextEventTime();
     if (next == kNever) {
-      requestStop();
+      stopIdle();
       endRunIfStopped();
     }
     advance(next);

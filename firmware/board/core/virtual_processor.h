@@ -53,6 +53,17 @@ class VirtualProcessor : public ExecutionContext {
   // Component operations charged since reset.
   [[nodiscard]] std::uint64_t operations() const { return operations_; }
 
+  // Someone who looks at the firmware's memory whenever it may have changed (a scenario waiting
+  // on a variable), told with the clock at the instant the writes are done: before each
+  // operation is charged, since the code before it has run; after each interrupt handler; and,
+  // on a processor that runs instructions, after each block of them. At most one; an empty
+  // function for none, which is all the processor then pays: one test per operation or block.
+  void watchFirmwareMemory(std::function<void()> watch) { firmwareWatch_ = std::move(watch); }
+
+  // Whether the run was stopped because nothing could change any more: no event left on the
+  // clock and the firmware waiting for one.
+  [[nodiscard]] bool stoppedIdle() const { return stoppedIdle_; }
+
  protected:
   // The cost of the next operation, jitter included.
   Nanoseconds operationCost();
@@ -67,6 +78,17 @@ class VirtualProcessor : public ExecutionContext {
   // Ends the run once a stop is requested; must not return (see execution_context.h).
   [[noreturn]] virtual void endRun() = 0;
 
+  void firmwareMayHaveWritten() {
+    if (firmwareWatch_) [[unlikely]] {
+      firmwareWatch_();
+    }
+  }
+  // Stops the run because nothing is left on the clock that could wake the firmware.
+  void stopIdle() {
+    stoppedIdle_ = true;
+    requestStop();
+  }
+
  private:
   void endRunIfStopped() {
     if (stopRequested_) {
@@ -78,9 +100,11 @@ class VirtualProcessor : public ExecutionContext {
   InterruptController& interrupts_;
   bool inHandler_ = false;
   bool stopRequested_ = false;
+  bool stoppedIdle_ = false;
   bool jitter_ = false;
   std::uint64_t rngState_ = 0;
   std::uint64_t operations_ = 0;
+  std::function<void()> firmwareWatch_;
 };
 
 }  // namespace tarvik::board

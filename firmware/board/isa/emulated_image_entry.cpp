@@ -1,6 +1,8 @@
 // Loading an image for the emulated core, and running it on the board.
 #include "emulated_image_entry.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -108,6 +110,15 @@ void EmulatedImageEntry::run(VirtualBoard& board) {
   }
   if (!board.context().stopRequested()) {
     throw std::logic_error("the emulated core stopped with the run still going");
+  }
+}
+
+void EmulatedImageEntry::reportEnd(std::ostream& err) {
+  err << faultRegisters_;
+  if (reportStackUsage_) {
+    if (const auto use = stackUse()) {
+      err << fmt::format("stack high-water mark: {} of {} bytes\n", use->highWaterMark, use->size);
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,12 @@ class EmulatedImageEntry final : public runner::ImageEntry {
   // Runs the image from its reset vector; a fault of the image ends the run with its message:
   // what happened, the source line and the call chain.
   void run(VirtualBoard& board) override;
+  // The registers at a fault, under the line that names it, as a debugger lists them; then the
+  // stack's high-water mark, if asked for.
+  void reportEnd(std::ostream& err) override;
 
-  // The registers at the last run's fault, a few lines to print after its message; empty when
-  // the run did not fault.
-  [[nodiscard]] const std::string& faultRegisters() const { return faultRegisters_; }
+  // Each run from now on ends with its stack's high-water mark.
+  void reportStackUsage() { reportStackUsage_ = true; }
 
   // The deepest the stack went in the last run, and its size, in bytes; nothing before a run.
   struct StackUse {
@@ -61,6 +64,7 @@ class EmulatedImageEntry final : public runner::ImageEntry {
   bool coreUsed_ = false;  // by a run: the next run needs a fresh core
   std::unique_ptr<CoreVariableMemory> memory_;
   std::string faultRegisters_;
+  bool reportStackUsage_ = false;
   GdbServerLink* debugger_ = nullptr;
 };
 

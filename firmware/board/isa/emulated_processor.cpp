@@ -54,7 +54,12 @@ bool CoreMemory::read(std::uint32_t address, std::span<std::uint8_t> out) const 
 
 EmulatedProcessor::EmulatedProcessor(VirtualBoard& board, EmulatedCortexM3& core)
     : VirtualProcessor(board.scheduler, board.interrupts), core_(core), memory_(core), dispatcher_(memory_) {
-  core_.onCycles([this](std::uint64_t cycles) { spendCycles(cycles); });
+  // The core charges a block's cycles as the block starts: the block before it has run, and the
+  // clock is at its end.
+  core_.onCycles([this](std::uint64_t cycles) {
+    firmwareMayHaveWritten();
+    spendCycles(cycles);
+  });
   core_.onGateWrite(
       [this](std::uint32_t offset, std::uint32_t value, unsigned size) { serviceGate(offset, value, size); });
   core_.onWaitForInterrupt([this] { idleUntilInterrupt(); });
@@ -123,6 +128,8 @@ void EmulatedProcessor::spendCycles(std::uint64_t cycles) {
 }
 
 void EmulatedProcessor::idleUntilInterrupt() {
+  // The instructions of the block before the WFI have run.
+  firmwareMayHaveWritten();
   interrupts().setGlobalEnable(!core_.primask());
   // WFI wakes on a pending, enabled line even with the mask set, as the architecture has it; the
   // handler then runs only once the mask allows it.
@@ -130,7 +137,7 @@ void EmulatedProcessor::idleUntilInterrupt() {
     const Nanoseconds next = scheduler().nextEventTime();
     if (next == kNever) {
       // Nothing will ever wake the processor: the run is over.
-      requestStop();
+      stopIdle();
       break;
     }
     elapse(next - scheduler().now());

@@ -1,7 +1,8 @@
 // Runs the built tarvik-board command as a user does: images made to fault end with status 1, a
 // line naming the fault, its source line, the call chain and the virtual time, and the registers;
 // bad use is status 2 with a message naming what was wrong, an image whose vector table cannot
-// start the processor among it; the stack report, expect var and --jitter on a device image.
+// start the processor among it; the stack report, expect var and --jitter on a device image, and
+// a scenario cut by --for, failing alike on the image's host build.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -57,11 +58,13 @@ std::string faultImage(const std::string& name) { return TARVIK_TARGET_TEST_BIN_
 class TarvikBoardCommand : public ::testing::Test {
  protected:
   // `arguments` are passed to the shell as they stand.
-  CommandResult run(const std::string& arguments) {
+  CommandResult run(const std::string& arguments) { return runCommand("'" TARVIK_BOARD_COMMAND "' " + arguments); }
+
+  // Any command line, as the shell reads it.
+  CommandResult runCommand(const std::string& line) {
     const auto out = directory_ / "stdout";
     const auto err = directory_ / "stderr";
-    const std::string command =
-        "'" TARVIK_BOARD_COMMAND "' " + arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const std::string command = line + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
     return CommandResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
   }
@@ -217,12 +220,35 @@ TEST_F(TarvikBoardCommand, ReadsTheImagesVariablesAndReportsItsStack) {
   const auto scenario = write("serie.scn", run300us + "expect var trame \"abcdef\"\n");
   const CommandResult passing = run("'" + image("fw_serie") + "' --scenario '" + scenario.string() + "' --stack-usage");
   EXPECT_EQ(passing.status, 0) << passing.err;
-  EXPECT_TRUE(test_support::wholeMatch(passing.err, R"(stack high-water mark: \d+ of 2048 bytes\n)")) << passing.err;
+  // The scenario's summary stays the last line.
+  EXPECT_TRUE(test_support::wholeMatch(passing.err, R"(stack high-water mark: \d+ of 2048 bytes\n)"
+                                                    R"(scenario passed: 4 of 4 steps, 2 expectations checked, )"
+                                                    R"(0\.020300000 s of virtual time in \d+\.\d\d s\n)"))
+      << passing.err;
 
   const auto wrong = write("faux.scn", run300us + "expect var trame \"abcdeg\"\n");
   const CommandResult failing = run("'" + image("fw_serie") + "' --scenario '" + wrong.string() + "'");
   EXPECT_EQ(failing.status, 1);
   EXPECT_NE(failing.err.find("faux.scn:4: expect var trame \"abcdeg\": trame is"), std::string::npos) << failing.err;
+}
+
+// --for ends the run at the same virtual instant on both builds, so both name the same step not
+// reached in the same words; the summary follows, with the same counts.
+TEST_F(TarvikBoardCommand, AScenarioCutByForFailsAlikeOnBothBuilds) {
+  const auto scenario = write("coupe.scn", "press SW1 for 300us\nwait 2s\nexpect serial \"abcdef\"\n");
+  const std::string cut = scenario.string() +
+                          ":3: expect serial \"abcdef\": not reached: the run ended at 1.000000000 s (--for), during "
+                          "the wait at " +
+                          scenario.string() + ":2\n";
+  const std::string summary = R"(scenario failed: 2 of 3 steps, 0 expectations checked, 1\.000000000 s of virtual )"
+                              R"(time in \d+\.\d\d s\n)";
+  for (const std::string& command :
+       {"'" TARVIK_BOARD_COMMAND "' '" + image("fw_serie") + "'", std::string("'" TARVIK_HOST_BIN_DIR "/fw_serie'")}) {
+    SCOPED_TRACE(command);
+    const CommandResult result = runCommand(command + " --scenario '" + scenario.string() + "' --for 1s");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(test_support::wholeMatch(result.err, test_support::literalPattern(cut) + summary)) << result.err;
+  }
 }
 
 TEST_F(TarvikBoardCommand, JitterGivesAnotherInterleavingThatASeedReplaysExactly) {

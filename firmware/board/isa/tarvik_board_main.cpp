@@ -75,11 +75,10 @@ int main(int argc, char** argv) {
 
   // The runner sees the ELF as its program, so that its messages name the image.
   std::vector<const char*> arguments{argv[1]};
-  bool stackUsage = false;
   std::unique_ptr<tarvik::board::isa::GdbServerLink> debugger;
   for (int i = 2; i < argc; ++i) {
     if (argv[i] == kStackUsageFlag) {
-      stackUsage = true;
+      image->reportStackUsage();
     } else if (argv[i] == kGdbOption) {
       if (i + 1 == argc) {
         std::cerr << "tarvik-board: --gdb needs a port (0 for a free one)\n";
@@ -108,13 +107,6 @@ int main(int argc, char** argv) {
   const int status = tarvik::runner::runnerMain(static_cast<int>(arguments.size()), arguments.data(), *image);
   if (debugger) {
     debugger->finish(status);
-  }
-  // Under the runner's line that names the fault, as a debugger lists them.
-  std::cerr << image->faultRegisters();
-  if (stackUsage) {
-    if (const auto use = image->stackUse()) {
-      std::cerr << fmt::format("stack high-water mark: {} of {} bytes\n", use->highWaterMark, use->size);
-    }
   }
   return status;
 }

@@ -89,6 +89,7 @@ void LiveSession::turn() {
     }
   }
   if (StopSignals::received() != 0) {
+    quit_ = true;
     board_.context().requestStop();
     return;
   }
@@ -98,6 +99,7 @@ void LiveSession::turn() {
   }
   if (view_) {
     if (!view_->handleKeys()) {
+      quit_ = true;
       board_.context().requestStop();
       return;
     }

@@ -55,9 +55,15 @@ class LiveSession final : public BoardObserver {
   // A debugger held the board: the pace starts again from here, as if the run had just begun.
   void stoodStill(Nanoseconds at) override;
 
+  // A message for whoever runs the board: written on the session's stream at once, or, while
+  // the view has the terminal, shown on its Run line and written when the terminal is given back.
+  void say(std::string message);
+
+  // Whether the run was quit (a key of the view, a stop signal) rather than ended by its own means.
+  [[nodiscard]] bool quit() const { return quit_; }
+
  private:
   void turn();
-  void say(std::string message);
   [[nodiscard]] LiveStatus status() const;
 
   VirtualBoard& board_;
@@ -68,6 +74,7 @@ class LiveSession final : public BoardObserver {
   PaceMeter paceMeter_;
   bool begun_ = false;  // and listening to the board
   bool saidBehind_ = false;
+  bool quit_ = false;
   std::optional<Nanoseconds> lastLateAt_;
   std::optional<Nanoseconds> lastDraw_;
   std::unique_ptr<PtyLink> pty_;

@@ -107,6 +107,11 @@ void TraceWriter::note(std::string_view what, Nanoseconds at) {
   release();
 }
 
+void TraceWriter::log(Nanoseconds at, std::string_view shown) {
+  add(at, "log", shown);
+  release();
+}
+
 void TraceWriter::release() {
   Nanoseconds horizon = scheduler_.now();
   for (const auto& since : {lcdChangedAt_, sentStream_.pendingSince(), sent_.pendingSince(), received_.pendingSince(),

@@ -1,7 +1,7 @@
 // The run as a user sees it, one time-stamped line per change: settled LCD screens, pin levels,
-// serial lines sent and received, data frames decoded from what was sent, I2C transfers, and
-// notes (faults injected, models that gave up). A byte sent shows once: inside a data frame as
-// part of its frame line, otherwise in a text line.
+// serial lines sent and received, data frames decoded from what was sent, I2C transfers, notes
+// (faults injected, models that gave up) and what a scenario logged. A byte sent shows once:
+// inside a data frame as part of its frame line, otherwise in a text line.
 //
 // Lines read in time order. Some are only known after the fact (a screen is printed once it has
 // settled, a serial line once it ends) and carry the time at which they happened, so every line
@@ -44,6 +44,8 @@ class TraceWriter final : public BoardObserver {
   void uartReceived(std::uint8_t byte, RxOutcome outcome, Nanoseconds at) override;
   void i2cStep(const I2cStep& step, Nanoseconds at) override;
   void note(std::string_view what, Nanoseconds at) override;
+  // What a scenario's `log` step shows, as a line of its own (kind `log`).
+  void log(Nanoseconds at, std::string_view shown);
 
   // Prints whatever is still gathering (an unsettled screen, a serial line, an open transfer, a
   // partial frame, a run of identical frames) and every line held back, then flushes the

@@ -22,7 +22,8 @@ constexpr std::array kCommands{
     CommandHelp{"time", "virtual time"},
     CommandHelp{"lcd", "the LCD's two rows as a person reads them"},
     CommandHelp{"pins", "the board's pins (buttons, inputs, outputs) and their levels"},
-    CommandHelp{"do LINE", "one scenario action done now: set, press, release, ds1621, lcd, i2c, send, send-error"},
+    CommandHelp{"do LINE",
+                "one scenario action done now: set, press, release, ds1621, lcd, i2c, send, send-error, log"},
 };
 
 std::string_view trimmed(std::string_view text) {

@@ -57,7 +57,8 @@ void addRunnerOptions(CLI::App& app, WrittenOptions& written) {
   written.forOption =
       app.add_option("--for", written.runFor,
                      fmt::format("Virtual time to run (250us, 500ms, 10s, 2min, 1h); with a scenario the run ends "
-                                 "with it or at this time, whichever comes first; with neither, {}",
+                                 "with it or at this time, whichever comes first, and fails if the scenario is not "
+                                 "over; with neither, {}",
                                  formatDuration(kDefaultRunLength)))
           ->type_name("DURATION");
   app.add_option("--set", options.settings,

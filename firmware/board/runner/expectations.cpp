@@ -65,7 +65,9 @@ Mismatch checkFrames(SerialCapture& capture, int count) {
   const std::string_view sent = capture.sinceMark();
   const auto events = frames::decodeAll({reinterpret_cast<const std::uint8_t*>(sent.data()), sent.size()});
   int complete = 0;
-  bool allValid = true;
+  int notValid = 0;
+  std::size_t outsideFrames = 0;
+  bool stillGoingOut = false;
   std::size_t checkedUpTo = sent.size();
   std::string decoded;
   for (const auto& event : events) {
@@ -73,24 +75,28 @@ Mismatch checkFrames(SerialCapture& capture, int count) {
     if (garbage != nullptr && garbage->kind == frames::GarbageKind::CutByEnd) {
       // A frame still on its way out is left for the next serial step.
       checkedUpTo = garbage->offset;
+      stillGoingOut = true;
       continue;
     }
     if (const auto* frame = std::get_if<frames::DecodedFrame>(&event)) {
       ++complete;
-      allValid = allValid && frame->valid;
+      notValid += frame->valid ? 0 : 1;
     } else {
-      allValid = false;
+      outsideFrames += garbage->length;
     }
     decoded += fmt::format("\n    {}", frames::describe(event));
   }
   capture.markAt(checkedUpTo);
-  if (complete == count && allValid) {
+  if (complete == count && notValid == 0 && outsideFrames == 0) {
     return std::nullopt;
   }
-  if (decoded.empty()) {
+  if (decoded.empty() && !stillGoingOut) {
     return "nothing was sent since the previous serial step";
   }
-  return fmt::format("decoded since the previous serial step:{}", decoded);
+  return fmt::format("found {} complete frame{}{} and {} byte{} outside any frame since the previous serial step{}{}",
+                     complete, complete == 1 ? "" : "s", notValid > 0 ? fmt::format(" ({} not valid)", notValid) : "",
+                     outsideFrames, outsideFrames == 1 ? "" : "s", stillGoingOut ? ", and a frame still going out" : "",
+                     decoded.empty() ? "" : ":" + decoded);
 }
 
 }  // namespace tarvik::runner

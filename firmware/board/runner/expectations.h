@@ -25,7 +25,9 @@ Mismatch checkPin(const board::Pins& pins, board::Wire pin, bool level);
 // The bytes since the mark are exactly `bytes`; the mark moves to the end either way.
 Mismatch checkSerial(SerialCapture& capture, std::string_view bytes);
 // Exactly `count` complete data frames since the mark, every one valid, and nothing else but a
-// frame still being sent. The mark moves past what was checked, to the start of that frame.
+// frame still being sent. The mark moves past what was checked, to the start of that frame. A
+// failure counts the complete frames, those not valid and the bytes outside any frame, then
+// lists what was decoded.
 Mismatch checkFrames(SerialCapture& capture, int count);
 
 }  // namespace tarvik::runner

@@ -18,6 +18,7 @@
 #include "LED2.h"
 #include "run.h"
 #include "scratch_directory.h"
+#include "text_patterns.h"
 
 namespace tarvik::runner {
 namespace {
@@ -125,7 +126,7 @@ TEST_F(TargetImageRun, ScenariosCheckItsVariablesInItsOwnMemoryAndEndItsRun) {
   struct Case {
     const char* scenario;
     int status;
-    const char* message;  // found in the messages; empty: none
+    const char* message;  // found in the messages; empty: none but the summary
   };
   // An iteration takes 1.002 ms: the count of 10 is stored at 9.019 ms, the 11th at 10.021 ms.
   const Case cases[] = {
@@ -138,7 +139,7 @@ TEST_F(TargetImageRun, ScenariosCheckItsVariablesInItsOwnMemoryAndEndItsRun) {
     const auto [status, err] = run(c.scenario);
     EXPECT_EQ(status, c.status) << c.scenario << "\n" << err;
     if (*c.message == '\0') {
-      EXPECT_EQ(err, "") << c.scenario;
+      EXPECT_TRUE(test_support::wholeMatch(err, R"(scenario passed: [^\n]*\n)")) << c.scenario << "\n" << err;
     } else {
       EXPECT_NE(err.find(c.message), std::string::npos) << c.scenario << "\ngot: " << err;
     }

@@ -2,6 +2,7 @@
 #include "run.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
@@ -16,6 +17,7 @@
 #include "recorders/lcd_picture.h"
 #include "recorders/trace_writer.h"
 #include "recorders/vcd_writer.h"
+#include "run_summary.h"
 #include "scenario/duration.h"
 #include "scenario/scenario_parser.h"
 #include "scenario/text_escapes.h"
@@ -161,6 +163,17 @@ board::live::BoardView::ApplyLine actionsThrough(ScenarioEngine& engine, std::st
   };
 }
 
+// What ended a run that its scenario did not end, as "not reached" messages name it.
+std::string_view whatEndedTheRun(board::VirtualBoard& board, const board::live::LiveSession* live) {
+  if (live != nullptr && live->quit()) {
+    return "quit";
+  }
+  if (board.processor().stoppedIdle()) {
+    return "nothing left that can change";
+  }
+  return "stopped from outside the scenario";
+}
+
 }  // namespace
 
 void ImageEntry::prepare(board::VirtualBoard& /*board*/) {}
@@ -169,7 +182,10 @@ void ImageEntry::offerActions(ActOnBoard /*act*/) {}
 
 void ImageEntry::stepFailed(std::string_view /*failure*/) {}
 
+void ImageEntry::reportEnd(std::ostream& /*err*/) {}
+
 int runImage(const RunOptions& options, ImageEntry& image, std::ostream& out, std::ostream& err) {
+  const auto wallStart = std::chrono::steady_clock::now();
   if (options.view && !haveTerminal()) {
     err << "--view: standard input and output must be a terminal: the view draws the board there and reads "
            "its keys\n";
@@ -209,6 +225,19 @@ int runImage(const RunOptions& options, ImageEntry& image, std::ostream& out, st
     err << error.what() << '\n';
     return kBadUsage;
   }
+  engine.onLog([&](const Step& step, board::Nanoseconds at, const std::string& shown) {
+    if (recorders.trace) {
+      recorders.trace->log(at, shown);
+    }
+    std::string line =
+        fmt::format("{}: {}: {} (at {})", step.origin.where, step.origin.source, shown, formatInstant(at));
+    if (live) {
+      // Held while the view has the terminal.
+      live->say(std::move(line));
+    } else {
+      err << line << '\n';
+    }
+  });
 
   board.pins.announce();
   board.uart.model.announceLines();
@@ -216,7 +245,18 @@ int runImage(const RunOptions& options, ImageEntry& image, std::ostream& out, st
   for (const Step& setting : inputs.settings) {
     engine.applyNow(setting);
   }
-  const auto endOfRun = board.scheduler.addEvent("end of run", [&board] { board.context().requestStop(); });
+  board::Scheduler::Slot endOfRun = 0;
+  endOfRun = board.scheduler.addEvent("end of run", [&options, &board, &engine, &endOfRun] {
+    if (options.scenario) {
+      if (engine.dueNow()) {
+        // The scenario's own event at this very instant goes first: a wait that ends here is over.
+        board.scheduler.schedule(endOfRun, board.now());
+        return;
+      }
+      engine.cutShort("--for", true);
+    }
+    board.context().requestStop();
+  });
   if (options.runFor) {
     board.scheduler.schedule(endOfRun, *options.runFor);
   } else if (!options.scenario && !live) {
@@ -227,6 +267,7 @@ int runImage(const RunOptions& options, ImageEntry& image, std::ostream& out, st
     engine.start(std::move(inputs.scenario));
   }
 
+  int status = kPassed;
   try {
     // A scenario may be over before the firmware starts (a setting or a first step failed).
     if (!board.context().stopRequested()) {
@@ -235,23 +276,37 @@ int runImage(const RunOptions& options, ImageEntry& image, std::ostream& out, st
       }
       image.run(board);
     }
+    if (options.scenario) {
+      engine.cutShort(whatEndedTheRun(board, live.get()), false);
+    }
     // The terminal first, so that what follows is written on a terminal given back.
     if (live) {
       live->end();
     }
     finishRecorders(options, board, recorders);
+    if (engine.failure()) {
+      err << *engine.failure() << '\n';
+      status = kFailed;
+    }
   } catch (const std::exception& error) {
     if (live) {
       live->end();
     }
     err << fmt::format("the run stopped at {}: {}\n", formatInstant(board.now()), printableText(error.what()));
-    return kFailed;
+    status = kFailed;
   }
-  if (engine.failure()) {
-    err << *engine.failure() << '\n';
-    return kFailed;
+  image.reportEnd(err);
+  if (options.scenario) {
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+    err << formatRunSummary(RunSummary{.passed = status == kPassed,
+                                       .stepsRun = engine.stepsRun(),
+                                       .steps = engine.stepCount(),
+                                       .expectationsChecked = engine.expectationsChecked(),
+                                       .virtualTime = board.now(),
+                                       .wallSeconds = wall.count()})
+        << '\n';
   }
-  return kPassed;
+  return status;
 }
 
 int runnerMain(int argc, const char* const* argv, ImageEntry& image) {

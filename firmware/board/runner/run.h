@@ -44,6 +44,11 @@ class ImageEntry {
   // default.
   virtual void stepFailed(std::string_view failure);
 
+  // Writes what the entry has to say once the run is over (the registers at a fault, a stack's
+  // high-water mark), after the run's failure message, if any, and before the scenario's
+  // summary, which stays the last line. Nothing by default.
+  virtual void reportEnd(std::ostream& err);
+
   // Runs the firmware from reset until the run is over (the board's context has been asked to
   // stop: by the scenario, by --for, or because nothing can change any more), then returns;
   // RunEnded does not leave it. Any other exception stops the run with its message (exit 1).

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <type_traits>
 
+#include "core/wires.h"
 #include "expectations.h"
 #include "recorders/lcd_picture.h"
 #include "scenario/duration.h"
@@ -33,10 +34,30 @@ bool actsAtOnce(const Step& step) {
           return !s.holdFor;
         } else {
           return kIsOneOf<Kind, SetPin, Release, SetSensor, SetAdc, Ds1621Absent, Ds1621Present, Ds1621Nack,
-                          Ds1621Stuck, LcdStuckBusy, I2cHeldLow, Send, SendError>;
+                          Ds1621Stuck, LcdStuckBusy, I2cHeldLow, Send, SendError, LogVar, LogLcd, LogPins>;
         }
       },
       step.action);
+}
+
+bool isExpectation(const Step& step) {
+  return std::visit(
+      [](const auto& s) {
+        return kIsOneOf<std::decay_t<decltype(s)>, ExpectLcd, ExpectDisplay, ExpectPin, ExpectSerial, ExpectFrames,
+                        ExpectVar>;
+      },
+      step.action);
+}
+
+// The pins and their levels in the board's order, as `log pins` shows them: "SW1 1, Pin_7 0, ..., LED3 0".
+std::string showPins(const board::Pins& pins) {
+  std::string shown;
+  for (const board::WireFacts& wire : board::kWires) {
+    if (board::isPin(wire.wire)) {
+      shown += fmt::format("{}{} {}", shown.empty() ? "" : ", ", wire.name, pins.level(wire.wire) ? 1 : 0);
+    }
+  }
+  return shown;
 }
 
 }  // namespace
@@ -45,6 +66,13 @@ ScenarioEngine::ScenarioEngine(board::VirtualBoard& board, SerialCapture& serial
                                std::span<const board::ImageVariable> variables, const board::VariableMemory& memory)
     : board_(board), serial_(serial), variables_(variables), memory_(memory) {
   slot_ = board_.scheduler.addEvent("scenario", [this] { resume(); });
+}
+
+ScenarioEngine::~ScenarioEngine() {
+  // The processor may outlive the engine (a run that an error ended during a wait on a variable).
+  if (watchingFirmware_) {
+    board_.processor().watchFirmwareMemory({});
+  }
 }
 
 void ScenarioEngine::start(Scenario scenario) {
@@ -86,6 +114,9 @@ void ScenarioEngine::runSteps() {
       return;
     }
     const Step& step = scenario_[next_++];
+    if (isExpectation(step)) {
+      ++expectationsChecked_;
+    }
     waiting_ = perform(step);
     if (waiting_ && waiting_->ready && waiting_->ready()) {
       // Already true: no need to give the board a turn.
@@ -93,8 +124,29 @@ void ScenarioEngine::runSteps() {
     }
   }
   if (waiting_ && !finished_) {
+    // A wait without a timeout is scheduled at kNever: the slot then holds nothing.
     board_.scheduler.schedule(slot_, waiting_->deadline);
   }
+  watchFirmware(waiting_ && !finished_ && waiting_->wakes == Wakes::OnFirmware);
+}
+
+void ScenarioEngine::watchFirmware(bool watch) {
+  if (watch == watchingFirmware_) {
+    return;
+  }
+  watchingFirmware_ = watch;
+  board_.processor().watchFirmwareMemory(watch ? std::function<void()>([this] { firmwareMayHaveWritten(); })
+                                               : std::function<void()>());
+}
+
+void ScenarioEngine::firmwareMayHaveWritten() {
+  if (waiting_ && !finished_ && waiting_->wakes == Wakes::OnFirmware && waiting_->ready()) {
+    board_.scheduler.schedule(slot_, board_.now());
+  }
+}
+
+bool ScenarioEngine::dueNow() const {
+  return waiting_ && !finished_ && board_.scheduler.scheduledAt(slot_) <= board_.now();
 }
 
 void ScenarioEngine::resume() {
@@ -135,6 +187,12 @@ void ScenarioEngine::wireChanged(board::Wire wire, bool /*level*/, board::Nanose
 void ScenarioEngine::lcdChanged(board::Nanoseconds at) { wake(Wakes::OnLcd, at); }
 
 void ScenarioEngine::uartSent(std::uint8_t /*byte*/, board::Nanoseconds at) { wake(Wakes::OnSerial, at); }
+
+void ScenarioEngine::log(const Step& step, const std::string& shown) {
+  if (onLog_) {
+    onLog_(step, board_.now(), shown);
+  }
+}
 
 std::optional<ScenarioEngine::Waiting> ScenarioEngine::perform(const Step& step) {
   try {
@@ -233,6 +291,26 @@ std::optional<ScenarioEngine::Waiting> ScenarioEngine::performOrThrow(const Step
             board::writeLcdPicture(lcd, s.file);
             return std::nullopt;
           },
+          [&](const SerialMark&) -> Started {
+            serial_.markEnd();
+            return std::nullopt;
+          },
+
+          // What is there now, shown.
+          [&](const LogVar& s) -> Started {
+            const board::ImageVariable& variable = findVariable(s.name, step.origin, variables_);
+            log(step, fmt::format("{} is {}", s.name, showVariable(variable, memory_)));
+            return std::nullopt;
+          },
+          [&](const LogLcd&) -> Started {
+            log(step, fmt::format("row 0 {}, row 1 {}, display {}", showLcdRow(lcd, 0), showLcdRow(lcd, 1),
+                                  lcd.displayOn() ? "on" : "off"));
+            return std::nullopt;
+          },
+          [&](const LogPins&) -> Started {
+            log(step, showPins(pins));
+            return std::nullopt;
+          },
 
           // Steps that wait; a press with a duration holds the button meanwhile.
           [&](const Press& s) -> Started {
@@ -269,6 +347,16 @@ std::optional<ScenarioEngine::Waiting> ScenarioEngine::performOrThrow(const Step
                 Wakes::OnPins, [this, &s] { return board_.pins.level(s.pin) == s.level; },    after(s.timeout),
                 s.timeout,     [this, &s] { return *checkPin(board_.pins, s.pin, s.level); }, {}};
           },
+          [&](const WaitVar& s) -> Started {
+            const VariableCheck check = resolveVariable(s, step.origin, variables_);
+            return Waiting{
+                Wakes::OnFirmware,
+                [this, check] { return !compareVariable(check, memory_); },
+                s.timeout ? after(*s.timeout) : board::kNever,
+                s.timeout.value_or(0),
+                [this, check, &s] { return fmt::format("{} is {}", s.name, showVariable(*check.variable, memory_)); },
+                {}};
+          },
       },
       step.action);
 }
@@ -277,9 +365,36 @@ void ScenarioEngine::fail(const Step& step, const std::string& detail) {
   if (finished_) {
     return;
   }
-  failure_ =
-      fmt::format("{}: {}: {} (at {})", step.origin.where, step.origin.source, detail, formatInstant(board_.now()));
-  if (onFailure_) {
+  failWith(
+      fmt::format("{}: {}: {} (at {})", step.origin.where, step.origin.source, detail, formatInstant(board_.now())),
+      true);
+}
+
+void ScenarioEngine::cutShort(std::string_view cause, bool imageRunning) {
+  if (finished_) {
+    return;
+  }
+  const std::string ended = fmt::format("the run ended at {} ({})", formatInstant(board_.now()), cause);
+  // Steps are over at once but waits: the step under way, if any, is a wait.
+  const Step* waitingAt = waiting_ && next_ > 0 ? &scenario_[next_ - 1] : nullptr;
+  const std::string seen = waitingAt != nullptr && waiting_->whatIsThere ? ": " + waiting_->whatIsThere() : "";
+  if (next_ < scenario_.size()) {
+    const Step& first = scenario_[next_];
+    const std::string during =
+        waitingAt != nullptr ? fmt::format(", during the wait at {}{}", waitingAt->origin.where, seen) : "";
+    failWith(fmt::format("{}: {}: not reached: {}{}", first.origin.where, first.origin.source, ended, during),
+             imageRunning);
+  } else if (waitingAt != nullptr) {
+    failWith(fmt::format("{}: {}: not over: {}{}", waitingAt->origin.where, waitingAt->origin.source, ended, seen),
+             imageRunning);
+  } else {
+    failWith(fmt::format("the scenario did not run: {}", ended), imageRunning);
+  }
+}
+
+void ScenarioEngine::failWith(std::string message, bool imageRunning) {
+  failure_ = std::move(message);
+  if (imageRunning && onFailure_) {
     onFailure_(*failure_);
   }
   end();
@@ -289,6 +404,7 @@ void ScenarioEngine::end() {
   finished_ = true;
   waiting_.reset();
   board_.scheduler.cancel(slot_);
+  watchFirmware(false);
   board_.context().requestStop();
 }
 

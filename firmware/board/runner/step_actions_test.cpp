@@ -76,9 +76,18 @@ TEST(StepActions, ActingForSomeoneAtTheBoardRefusesWhatCannotBeDoneAndGoesOn) {
   ScenarioEngine engine(*board, capture, {}, memory);
   const auto step = [](const char* line) { return parseScenario(line, "key").at(0); };
 
+  std::vector<std::string> logged;
+  engine.onLog([&logged](const Step& logStep, board::Nanoseconds /*at*/, const std::string& shown) {
+    logged.push_back(logStep.origin.source + ": " + shown);
+  });
+
   EXPECT_EQ(engine.act(step("press SW1")), std::nullopt);
   EXPECT_FALSE(board->pins.level(board::Wire::SW1));
   EXPECT_EQ(engine.act(step("ds1621 absent")), std::nullopt);
+  // Logging acts at once too.
+  EXPECT_EQ(engine.act(step("log pins")), std::nullopt);
+  EXPECT_EQ(logged, std::vector<std::string>{"log pins: SW1 0, Pin_7 0, BP1 1, BP2 1, alim 0, "
+                                             "CommandeDeclenchement 0, LED2 0, LED3 0"});
 
   const struct {
     Step step;
@@ -88,6 +97,10 @@ TEST(StepActions, ActingForSomeoneAtTheBoardRefusesWhatCannotBeDoneAndGoesOn) {
       {step("wait 1s"), "only a step that acts on the board at once"},
       {step("press SW1 for 1s"), "only a step that acts on the board at once"},
       {step("expect pin LED2 1"), "only a step that acts on the board at once"},
+      {step("wait-var n > 1"), "only a step that acts on the board at once"},
+      {step("serial-mark"), "only a step that acts on the board at once"},
+      // A name the image does not have, which no check before the run has seen.
+      {step("log var n"), "log var n: key:1: the image has no variable 'n' (it has: none)"},
       // A value no parser lets through, refused by the model itself.
       {Step{{"key", "set ds1621 nan"}, SetSensor{Sensor::Ds1621, std::nan("")}}, "set ds1621 nan: "},
   };

@@ -98,40 +98,70 @@ std::uint32_t integerBits(std::string_view text, const IntegerRange& range, cons
   return static_cast<std::uint32_t>(value & mask);
 }
 
+// An integer's value as its type reads the bits: negative for a signed type whose top bit is set.
+std::int64_t integerValue(std::uint32_t bits, const IntegerRange& range) {
+  std::int64_t value = bits;
+  if (range.lowest < 0 && (bits >> (range.bits - 1)) != 0u) {
+    value -= std::int64_t{1} << range.bits;
+  }
+  return value;
+}
+
 // What a variable holds, as a scenario would write it: its value, then its bit pattern.
 std::string showValue(std::uint32_t bits, const board::ImageVariable& variable) {
   if (variable.type == VariableType::F32) {
     return fmt::format("{} (0x{:08X})", std::bit_cast<float>(bits), bits);
   }
   const IntegerRange range = *integerRange(variable.type);
-  std::int64_t value = bits;
-  if (range.lowest < 0 && (bits >> (range.bits - 1)) != 0u) {
-    value -= std::int64_t{1} << range.bits;
-  }
-  return fmt::format("{} (0x{:0{}X})", value, bits, range.bits / 4);
+  return fmt::format("{} (0x{:0{}X})", integerValue(bits, range), bits, range.bits / 4);
 }
 
-}  // namespace
-
-VariableCheck resolveVariable(const ExpectVar& step, const StepOrigin& origin,
-                              std::span<const board::ImageVariable> variables) {
-  const auto found = std::find_if(variables.begin(), variables.end(),
-                                  [&](const board::ImageVariable& v) { return v.name == step.name; });
-  if (found == variables.end()) {
-    std::string known;
-    for (const auto& v : variables) {
-      known += fmt::format("{}{}", known.empty() ? "" : ", ", v.name);
-    }
-    throw ScenarioError(fmt::format("{}: the image has no variable '{}' (it has: {})", origin.where,
-                                    showWritten(step.name), known.empty() ? "none" : known));
+// A float NaN satisfies != only, as the processor's comparisons have it.
+template <class Number>
+bool compares(Comparison comparison, Number actual, Number expected) {
+  switch (comparison) {
+    case Comparison::Equal: return actual == expected;
+    case Comparison::NotEqual: return actual != expected;
+    case Comparison::Less: return actual < expected;
+    case Comparison::LessOrEqual: return actual <= expected;
+    case Comparison::Greater: return actual > expected;
+    case Comparison::GreaterOrEqual: return actual >= expected;
   }
-  const board::ImageVariable& variable = *found;
+  return false;
+}
+
+bool ordersValues(Comparison comparison) {
+  return comparison != Comparison::Equal && comparison != Comparison::NotEqual;
+}
+
+// What a number of a scenario says of the variable's bits: == and != compare a 0x pattern bit for
+// bit (so that it names a NaN, or -0 apart from 0); an order compares the values the bits hold.
+bool bitsCompare(const board::ImageVariable& variable, Comparison comparison, std::uint32_t actual,
+                 std::uint32_t expected) {
+  if (!ordersValues(comparison)) {
+    return compares(comparison, actual, expected);
+  }
+  if (variable.type == VariableType::F32) {
+    return compares(comparison, std::bit_cast<float>(actual), std::bit_cast<float>(expected));
+  }
+  const IntegerRange range = *integerRange(variable.type);
+  return compares(comparison, integerValue(actual, range), integerValue(expected, range));
+}
+
+std::string readArray(const board::ImageVariable& variable, const board::VariableMemory& memory) {
+  std::string bytes(variable.size, '\0');
+  memory.read(variable, std::as_writable_bytes(std::span(bytes)));
+  return bytes;
+}
+
+VariableCheck resolveValue(const board::ImageVariable& variable, std::string_view name, Comparison comparison,
+                           const VariableValue& value, const StepOrigin& origin) {
   const auto fail = [&](std::string_view what) {
-    return ScenarioError(fmt::format("{}: {} ({}): {}", origin.where, step.name, typeName(variable), what));
+    return ScenarioError(fmt::format("{}: {} ({}): {}", origin.where, name, typeName(variable), what));
   };
 
   if (variable.type == VariableType::Bytes) {
-    const auto* text = std::get_if<ExpectVar::Text>(&step.value);
+    const auto* text = std::get_if<VariableText>(&value);
     if (text == nullptr) {
       throw fail("write its value as a text in double quotes");
     }
@@ -139,31 +169,66 @@ VariableCheck resolveVariable(const ExpectVar& step, const StepOrigin& origin,
       throw fail(fmt::format("{} bytes cannot hold the {} bytes of {}", variable.size, text->bytes.size(),
                              showWritten(quoteBytes(text->bytes))));
     }
-    return VariableCheck{&variable, text->bytes};
+    if (ordersValues(comparison)) {
+      throw fail(
+          fmt::format("a byte array has no order: compare it with == or !=, not {}", comparisonSymbol(comparison)));
+    }
+    return VariableCheck{&variable, comparison, text->bytes};
   }
-  const auto* number = std::get_if<ExpectVar::Number>(&step.value);
+  const auto* number = std::get_if<VariableNumber>(&value);
   if (number == nullptr) {
     throw fail("write its value as a number");
   }
   const std::string& text = number->text;
   if (isBitPattern(text)) {
-    return VariableCheck{&variable, bitPattern(text, widthOf(variable), fail)};
+    return VariableCheck{&variable, comparison, bitPattern(text, widthOf(variable), fail)};
   }
   if (variable.type == VariableType::F32) {
-    float value = 0.0F;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
+    float decimal = 0.0F;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), decimal);
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(decimal)) {
       throw fail(fmt::format("'{}' is not a decimal number a float can hold", showWritten(text)));
     }
-    return VariableCheck{&variable, value};
+    return VariableCheck{&variable, comparison, decimal};
   }
-  return VariableCheck{&variable, integerBits(text, *integerRange(variable.type), fail)};
+  return VariableCheck{&variable, comparison, integerBits(text, *integerRange(variable.type), fail)};
+}
+
+}  // namespace
+
+const board::ImageVariable& findVariable(std::string_view name, const StepOrigin& origin,
+                                         std::span<const board::ImageVariable> variables) {
+  const auto found =
+      std::find_if(variables.begin(), variables.end(), [&](const board::ImageVariable& v) { return v.name == name; });
+  if (found == variables.end()) {
+    std::string known;
+    for (const auto& v : variables) {
+      known += fmt::format("{}{}", known.empty() ? "" : ", ", v.name);
+    }
+    throw ScenarioError(fmt::format("{}: the image has no variable '{}' (it has: {})", origin.where, showWritten(name),
+                                    known.empty() ? "none" : known));
+  }
+  return *found;
+}
+
+VariableCheck resolveVariable(const ExpectVar& step, const StepOrigin& origin,
+                              std::span<const board::ImageVariable> variables) {
+  return resolveValue(findVariable(step.name, origin, variables), step.name, Comparison::Equal, step.value, origin);
+}
+
+VariableCheck resolveVariable(const WaitVar& step, const StepOrigin& origin,
+                              std::span<const board::ImageVariable> variables) {
+  return resolveValue(findVariable(step.name, origin, variables), step.name, step.comparison, step.value, origin);
 }
 
 void checkScenarioVariables(const Scenario& scenario, std::span<const board::ImageVariable> variables) {
   for (const Step& step : scenario) {
     if (const auto* expect = std::get_if<ExpectVar>(&step.action)) {
       resolveVariable(*expect, step.origin, variables);
+    } else if (const auto* wait = std::get_if<WaitVar>(&step.action)) {
+      resolveVariable(*wait, step.origin, variables);
+    } else if (const auto* log = std::get_if<LogVar>(&step.action)) {
+      findVariable(log->name, step.origin, variables);
     }
   }
 }
@@ -171,22 +236,27 @@ void checkScenarioVariables(const Scenario& scenario, std::span<const board::Ima
 std::optional<std::string> compareVariable(const VariableCheck& check, const board::VariableMemory& memory) {
   const board::ImageVariable& variable = *check.variable;
   if (const auto* bits = std::get_if<std::uint32_t>(&check.expected)) {
-    const std::uint32_t actual = readBits(variable, memory);
-    if (actual == *bits) return std::nullopt;
-    return showValue(actual, variable);
+    if (bitsCompare(variable, check.comparison, readBits(variable, memory), *bits)) return std::nullopt;
+    return showVariable(variable, memory);
   }
   if (const auto* value = std::get_if<float>(&check.expected)) {
-    const std::uint32_t actual = readBits(variable, memory);
-    if (std::bit_cast<float>(actual) == *value) return std::nullopt;
-    return showValue(actual, variable);
+    if (compares(check.comparison, std::bit_cast<float>(readBits(variable, memory)), *value)) return std::nullopt;
+    return showVariable(variable, memory);
   }
   const std::string& expected = std::get<std::string>(check.expected);
-  std::string actual(variable.size, '\0');
-  memory.read(variable, std::as_writable_bytes(std::span(actual)));
+  const std::string actual = readArray(variable, memory);
   // The array holds the text, then a NUL unless the text fills it.
   const bool holds = actual.compare(0, expected.size(), expected) == 0 &&
                      (expected.size() == actual.size() || actual[expected.size()] == '\0');
-  if (holds) return std::nullopt;
+  if (holds == (check.comparison == Comparison::Equal)) return std::nullopt;
+  return showVariable(variable, memory);
+}
+
+std::string showVariable(const board::ImageVariable& variable, const board::VariableMemory& memory) {
+  if (variable.type != VariableType::Bytes) {
+    return showValue(readBits(variable, memory), variable);
+  }
+  const std::string actual = readArray(variable, memory);
   const std::size_t shown = actual.find_last_not_of('\0');
   return quoteBytes(actual.substr(0, shown == std::string::npos ? 0 : shown + 1));
 }

@@ -84,6 +84,51 @@ TEST(VariableCheck, ReadsEachTypeLittleEndianThroughTheMemoryGiven) {
   }
 }
 
+// wait-var's orders read the values as the type does: a signed byte's 0xFB is below zero, a
+// float compares as a float (a NaN satisfies != only), and == with a 0x pattern still compares
+// bits. A byte array compares as expect var does, or not at all.
+TEST(VariableCheck, WaitVarComparesValuesAsTheirTypeReadsThem) {
+  const std::array<ImageVariable, 6> variables{{
+      {"u8", VariableType::U8, 0x20000000, 1},
+      {"i8", VariableType::I8, 0x20000001, 1},
+      {"i16", VariableType::I16, 0x20000002, 2},
+      {"f32", VariableType::F32, 0x20000004, 4},
+      {"nan", VariableType::F32, 0x20000008, 4},
+      {"text", VariableType::Bytes, 0x20000010, 4},
+  }};
+  TargetBytes memory;
+  memory.store(0x20000000, {0xFB, 0xFB, 0xFB, 0xFF, 0x00, 0x00, 0xAC, 0x41, 0x00, 0x00, 0xC0, 0x7F});
+  memory.store(0x20000010, {'a', 'b', 0, 0});
+
+  struct Case {
+    const char* step;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"wait-var u8 > 250", true},       {"wait-var u8 > 251", false},       {"wait-var u8 >= 0xFB", true},
+      {"wait-var i8 < 0", true},         {"wait-var i8 < 0xFA", false},      {"wait-var i8 == 0xFB", true},
+      {"wait-var i8 != -5", false},      {"wait-var i16 <= -5", true},       {"wait-var i16 > -6", true},
+      {"wait-var i16 < -5", false},      {"wait-var f32 > 21.25", true},     {"wait-var f32 <= 0x41AC0000", true},
+      {"wait-var f32 < 21.5", false},    {"wait-var f32 != 21.5", false},    {"wait-var nan != 0", true},
+      {"wait-var nan < 1", false},       {"wait-var nan >= 1", false},       {"wait-var nan == 0x7FC00000", true},
+      {"wait-var text == \"ab\"", true}, {"wait-var text != \"ab\"", false}, {"wait-var text != \"a\"", true},
+  };
+  for (const Case& c : cases) {
+    const Scenario scenario = parseScenario(c.step, "t.scn");
+    ASSERT_EQ(scenario.size(), 1u) << c.step;
+    const VariableCheck check =
+        resolveVariable(std::get<WaitVar>(scenario.front().action), scenario.front().origin, variables);
+    const std::optional<std::string> mismatch = compareVariable(check, memory);
+    EXPECT_EQ(!mismatch, c.holds) << c.step << ": " << mismatch.value_or("holds");
+    if (mismatch) {
+      EXPECT_EQ(*mismatch, showVariable(*check.variable, memory)) << c.step;
+    }
+  }
+  EXPECT_EQ(showVariable(variables[1], memory), "-5 (0xFB)");
+  EXPECT_EQ(showVariable(variables[4], memory), "nan (0x7FC00000)");
+  EXPECT_EQ(showVariable(variables[5], memory), "\"ab\"");
+}
+
 // The bytes are those of the moment of the check, not of the resolution before the run.
 TEST(VariableCheck, ReadsTheMemoryWhenItCompares) {
   const std::array<ImageVariable, 1> variables{{{"n", VariableType::U16, 0x20000100, 2}}};

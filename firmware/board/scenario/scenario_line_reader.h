@@ -146,10 +146,10 @@ class LineReader {
     return std::get<Nanoseconds>(parsed);
   }
 
-  // `timeout D` at the end of a waiting step.
-  Nanoseconds optionalTimeout() {
+  // `timeout D` at the end of a waiting step, if written.
+  std::optional<Nanoseconds> timeoutIfGiven() {
     if (atEnd()) {
-      return kDefaultTimeout;
+      return std::nullopt;
     }
     const std::string keyword = word("'timeout'");
     if (keyword != "timeout") {
@@ -157,6 +157,9 @@ class LineReader {
     }
     return duration();
   }
+
+  // The same, the default timeout when none is written.
+  Nanoseconds optionalTimeout() { return timeoutIfGiven().value_or(kDefaultTimeout); }
 
   double real(std::string_view what) {
     const std::string text = word(what);
@@ -202,7 +205,6 @@ class LineReader {
 
   const StepOrigin& origin() const { return origin_; }
 
- private:
   // The tokens read so far, as the user wrote them.
   std::string written() const {
     std::string out;
@@ -213,6 +215,7 @@ class LineReader {
     return out;
   }
 
+ private:
   std::vector<Token> tokens_;
   std::size_t next_ = 0;
   StepOrigin origin_;

@@ -142,22 +142,55 @@ StepAction parseWaitPin(LineReader& line) {
   return WaitPin{pin, level, line.optionalTimeout()};
 }
 
-StepAction parseExpectVar(LineReader& line) {
-  ExpectVar step{line.word("a variable name"), ExpectVar::Number{}};
+// A variable's value: a number, or a text in double quotes for a byte array.
+VariableValue parseVariableValue(LineReader& line) {
   if (line.atEnd()) {
-    line.fail(fmt::format("'expect var {}' is missing a value", showWritten(step.name)));
+    line.fail(fmt::format("'{}' is missing a value", showWritten(line.written())));
   }
   if (line.nextIsText()) {
-    step.value = ExpectVar::Text{line.text(TextUse::Bytes, "the value")};
-  } else {
-    const std::string number = line.word("a value");
-    if (!isVariableNumber(number)) {
-      line.fail(fmt::format("bad value '{}': write a number (decimal or 0x hexadecimal) or a text in double quotes",
-                            showWritten(number)));
-    }
-    step.value = ExpectVar::Number{number};
+    return VariableText{line.text(TextUse::Bytes, "the value")};
   }
-  return step;
+  const std::string number = line.word("a value");
+  if (!isVariableNumber(number)) {
+    line.fail(fmt::format("bad value '{}': write a number (decimal or 0x hexadecimal) or a text in double quotes",
+                          showWritten(number)));
+  }
+  return VariableNumber{number};
+}
+
+StepAction parseExpectVar(LineReader& line) {
+  std::string name = line.word("a variable name");
+  return ExpectVar{std::move(name), parseVariableValue(line)};
+}
+
+constexpr std::array kComparisons{Comparison::Equal,       Comparison::NotEqual, Comparison::Less,
+                                  Comparison::LessOrEqual, Comparison::Greater,  Comparison::GreaterOrEqual};
+
+Comparison parseComparison(LineReader& line) {
+  const std::string written = line.word("an operator (==, !=, <, <=, > or >=)");
+  for (const Comparison comparison : kComparisons) {
+    if (written == comparisonSymbol(comparison)) {
+      return comparison;
+    }
+  }
+  line.fail(fmt::format("bad operator '{}': use ==, !=, <, <=, > or >=", showWritten(written)));
+}
+
+StepAction parseWaitVar(LineReader& line) {
+  std::string name = line.word("a variable name");
+  const Comparison comparison = parseComparison(line);
+  VariableValue value = parseVariableValue(line);
+  return WaitVar{std::move(name), comparison, std::move(value), line.timeoutIfGiven()};
+}
+
+StepAction parseSerialMark(LineReader& /*line*/) { return SerialMark{}; }
+
+StepAction parseLog(LineReader& line) {
+  const std::string what = line.word("what to log (var NAME, lcd or pins)");
+  if (what == "var") return LogVar{line.word("a variable name")};
+  if (what == "lcd") return LogLcd{};
+  if (what == "pins") return LogPins{};
+  line.fail(fmt::format("unknown log '{}': use var NAME, lcd or pins", showWritten(what)));
 }
 
 StepAction parseExpect(LineReader& line) {
@@ -200,12 +233,17 @@ RestOfLine readerOf(std::type_identity<Wait>) { return parseWait; }
 RestOfLine readerOf(std::type_identity<WaitSerial>) { return parseWaitSerial; }
 RestOfLine readerOf(std::type_identity<WaitLcd>) { return parseWaitLcd; }
 RestOfLine readerOf(std::type_identity<WaitPin>) { return parseWaitPin; }
+RestOfLine readerOf(std::type_identity<WaitVar>) { return parseWaitVar; }
 RestOfLine readerOf(std::type_identity<ExpectLcd>) { return parseExpect; }
 RestOfLine readerOf(std::type_identity<ExpectDisplay>) { return parseExpect; }
 RestOfLine readerOf(std::type_identity<ExpectPin>) { return parseExpect; }
 RestOfLine readerOf(std::type_identity<ExpectSerial>) { return parseExpect; }
 RestOfLine readerOf(std::type_identity<ExpectFrames>) { return parseExpect; }
 RestOfLine readerOf(std::type_identity<ExpectVar>) { return parseExpect; }
+RestOfLine readerOf(std::type_identity<SerialMark>) { return parseSerialMark; }
+RestOfLine readerOf(std::type_identity<LogVar>) { return parseLog; }
+RestOfLine readerOf(std::type_identity<LogLcd>) { return parseLog; }
+RestOfLine readerOf(std::type_identity<LogPins>) { return parseLog; }
 RestOfLine readerOf(std::type_identity<Picture>) { return parsePicture; }
 
 // The keywords, each once, in the order of the kinds of step.

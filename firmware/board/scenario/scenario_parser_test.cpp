@@ -55,6 +55,17 @@ TEST(ScenarioParser, ReadsEveryStep) {
       {"expect var TEMPERATURE 0x17", ExpectVar{"TEMPERATURE", ExpectVar::Number{"0x17"}}},
       {"expect var consigne -2.5e1", ExpectVar{"consigne", ExpectVar::Number{"-2.5e1"}}},
       {R"(expect var identifiant "001234")", ExpectVar{"identifiant", ExpectVar::Text{"001234"}}},
+      {"wait-var TEMPERATURE > 0", WaitVar{"TEMPERATURE", Comparison::Greater, VariableNumber{"0"}, std::nullopt}},
+      {"wait-var ecart <= -0x5 timeout 20ms",
+       WaitVar{"ecart", Comparison::LessOrEqual, VariableNumber{"-0x5"}, 20 * kMillisecond}},
+      {"wait-var consigne != 2.5e1", WaitVar{"consigne", Comparison::NotEqual, VariableNumber{"2.5e1"}, std::nullopt}},
+      {R"(wait-var message == "ok" timeout 1s)", WaitVar{"message", Comparison::Equal, VariableText{"ok"}, kSecond}},
+      {"wait-var n < 3", WaitVar{"n", Comparison::Less, VariableNumber{"3"}, std::nullopt}},
+      {"wait-var n >= 3", WaitVar{"n", Comparison::GreaterOrEqual, VariableNumber{"3"}, std::nullopt}},
+      {"serial-mark", SerialMark{}},
+      {"log var TEMPERATURE", LogVar{"TEMPERATURE"}},
+      {"log lcd", LogLcd{}},
+      {"log pins", LogPins{}},
       {"picture out/screen.png", Picture{"out/screen.png"}},
       {R"(picture "with space.png")", Picture{"with space.png"}},
   };
@@ -88,7 +99,9 @@ struct ErrorCase {
 
 TEST(ScenarioParser, NamesTheFileLineAndMistake) {
   const ErrorCase cases[] = {
-      {"wait 1s\nfly away", "unknown step 'fly'"},
+      {"wait 1s\nfly away",
+       "unknown step 'fly': the steps are set, press, release, ds1621, lcd, i2c, send, send-error, wait, "
+       "wait-serial, wait-lcd, wait-pin, wait-var, expect, serial-mark, log, picture"},
       {"wait 1s\nset SW9 0", "unknown input 'SW9' for set"},
       {"wait 1s\npress LED2", "pin 'LED2' cannot be used here: use SW1, BP1, BP2"},
       {"wait 1s\npress Pin_7", "pin 'Pin_7' cannot be used here"},
@@ -125,6 +138,20 @@ TEST(ScenarioParser, NamesTheFileLineAndMistake) {
       {"wait 1s\ni2c held-high on", "unknown i2c fault 'held-high'"},
       {"wait 1s\nexpect smell nice", "unknown expectation 'smell'"},
       {"wait 1s\nwait-serial \"\"", "wait-serial needs a text that is not empty"},
+      {"wait 1s\nwait-var", "'wait-var' is missing a variable name"},
+      {"wait 1s\nwait-var X", "'wait-var X' is missing an operator (==, !=, <, <=, > or >=)"},
+      {"wait 1s\nwait-var X = 1", "bad operator '=': use ==, !=, <, <=, > or >="},
+      {"wait 1s\nwait-var X => 1", "bad operator '=>'"},
+      {"wait 1s\nwait-var X \"==\" 1", "expected an operator (==, !=, <, <=, > or >=) after 'wait-var X'"},
+      {"wait 1s\nwait-var X ==", "'wait-var X ==' is missing a value"},
+      {"wait 1s\nwait-var X == 1.5.2", "bad value '1.5.2'"},
+      {"wait 1s\nwait-var X == 1 for 2s", "unexpected 'for' after the step: only 'timeout DURATION' may follow"},
+      {"wait 1s\nwait-var X == 1 timeout", "'wait-var X == 1 timeout' is missing a duration"},
+      {"wait 1s\nserial-mark now", "unexpected 'now' after the step"},
+      {"wait 1s\nlog", "'log' is missing what to log (var NAME, lcd or pins)"},
+      {"wait 1s\nlog temperature", "unknown log 'temperature': use var NAME, lcd or pins"},
+      {"wait 1s\nlog var", "'log var' is missing a variable name"},
+      {"wait 1s\nlog lcd 0", "unexpected '0' after the step"},
       {"wait 1s\n\n\n\nwait 1 s", "bad duration '1'", 5},
   };
   for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 // Each kind names the keyword its line starts with; several kinds may share one.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +24,21 @@ inline constexpr Nanoseconds kDefaultTimeout = 10 * board::kSecond;
 
 enum class Sensor : std::uint8_t { Lm335, Battery, Ds1621 };
 enum class Converter : std::uint8_t { AdcSar1, AdcSarBat };
+
+// How `wait-var` compares a variable with its value: ==, !=, <, <=, > or >=.
+enum class Comparison : std::uint8_t { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
+
+// A variable's value as a scenario writes it, checked against the variable's type once the image
+// is known: a number (decimal, or a 0x bit pattern), or a text for a byte array.
+struct VariableNumber {
+  std::string text;
+  friend bool operator==(const VariableNumber&, const VariableNumber&) = default;
+};
+struct VariableText {
+  std::string bytes;
+  friend bool operator==(const VariableText&, const VariableText&) = default;
+};
+using VariableValue = std::variant<VariableNumber, VariableText>;
 
 struct SetPin {
   static constexpr std::string_view kKeyword = "set";
@@ -116,6 +132,15 @@ struct WaitPin {
   Nanoseconds timeout;
   friend bool operator==(const WaitPin&, const WaitPin&) = default;
 };
+// Without a timeout it waits as long as the run lasts.
+struct WaitVar {
+  static constexpr std::string_view kKeyword = "wait-var";
+  std::string name;
+  Comparison comparison;
+  VariableValue value;
+  std::optional<Nanoseconds> timeout;
+  friend bool operator==(const WaitVar&, const WaitVar&) = default;
+};
 struct ExpectLcd {
   static constexpr std::string_view kKeyword = "expect";
   int row;
@@ -143,20 +168,32 @@ struct ExpectFrames {
   int count;
   friend bool operator==(const ExpectFrames&, const ExpectFrames&) = default;
 };
-// The value is checked against the variable's type once the image is known.
 struct ExpectVar {
   static constexpr std::string_view kKeyword = "expect";
+  using Number = VariableNumber;
+  using Text = VariableText;
   std::string name;
-  struct Number {
-    std::string text;
-    friend bool operator==(const Number&, const Number&) = default;
-  };
-  struct Text {
-    std::string bytes;
-    friend bool operator==(const Text&, const Text&) = default;
-  };
-  std::variant<Number, Text> value;
+  VariableValue value;
   friend bool operator==(const ExpectVar&, const ExpectVar&) = default;
+};
+// Moves the serial mark to the end of what has been sent, checking nothing.
+struct SerialMark {
+  static constexpr std::string_view kKeyword = "serial-mark";
+  friend bool operator==(const SerialMark&, const SerialMark&) = default;
+};
+// What the board or the image shows now, written on standard error and into the trace.
+struct LogVar {
+  static constexpr std::string_view kKeyword = "log";
+  std::string name;
+  friend bool operator==(const LogVar&, const LogVar&) = default;
+};
+struct LogLcd {
+  static constexpr std::string_view kKeyword = "log";
+  friend bool operator==(const LogLcd&, const LogLcd&) = default;
+};
+struct LogPins {
+  static constexpr std::string_view kKeyword = "log";
+  friend bool operator==(const LogPins&, const LogPins&) = default;
 };
 struct Picture {
   static constexpr std::string_view kKeyword = "picture";
@@ -164,10 +201,10 @@ struct Picture {
   friend bool operator==(const Picture&, const Picture&) = default;
 };
 
-using StepAction =
-    std::variant<SetPin, Press, Release, SetSensor, SetAdc, Ds1621Absent, Ds1621Present, Ds1621Nack, Ds1621Stuck,
-                 LcdStuckBusy, I2cHeldLow, Send, SendError, Wait, WaitSerial, WaitLcd, WaitPin, ExpectLcd,
-                 ExpectDisplay, ExpectPin, ExpectSerial, ExpectFrames, ExpectVar, Picture>;
+using StepAction = std::variant<SetPin, Press, Release, SetSensor, SetAdc, Ds1621Absent, Ds1621Present, Ds1621Nack,
+                                Ds1621Stuck, LcdStuckBusy, I2cHeldLow, Send, SendError, Wait, WaitSerial, WaitLcd,
+                                WaitPin, WaitVar, ExpectLcd, ExpectDisplay, ExpectPin, ExpectSerial, ExpectFrames,
+                                ExpectVar, SerialMark, LogVar, LogLcd, LogPins, Picture>;
 
 // Calls `visit(std::type_identity<T>{})` for each kind of step T, in the variant's order, so that
 // tables over the kinds of step are made from the variant and cannot miss one.
@@ -192,5 +229,18 @@ struct Step {
 };
 
 using Scenario = std::vector<Step>;
+
+// The operator as a scenario writes it.
+constexpr std::string_view comparisonSymbol(Comparison comparison) {
+  switch (comparison) {
+    case Comparison::Equal: return "==";
+    case Comparison::NotEqual: return "!=";
+    case Comparison::Less: return "<";
+    case Comparison::LessOrEqual: return "<=";
+    case Comparison::Greater: return ">";
+    case Comparison::GreaterOrEqual: return ">=";
+  }
+  return "?";
+}
 
 }  // namespace tarvik::runner
