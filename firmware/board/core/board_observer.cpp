@@ -35,6 +35,14 @@ void ObserverHub::note(std::string_view what, Nanoseconds at) {
   for (auto* o : observers_) o->note(what, at);
 }
 
+void ObserverHub::interruptRequest(IrqLine line, IrqRequest what, std::optional<IrqLine> running, Nanoseconds at) {
+  for (auto* o : observers_) o->interruptRequest(line, what, running, at);
+}
+
+void ObserverHub::interruptHandler(IrqLine line, bool running, Nanoseconds at) {
+  for (auto* o : observers_) o->interruptHandler(line, running, at);
+}
+
 void ObserverHub::stoodStill(Nanoseconds at) {
   for (auto* o : observers_) o->stoodStill(at);
 }

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "interrupt_controller.h"
 #include "virtual_time.h"
 #include "wires.h"
 
@@ -45,6 +47,12 @@ class BoardObserver {
   virtual void i2cStep(const I2cStep& /*step*/, Nanoseconds /*at*/) {}
   // A fault was injected or cleared, or a model gave up waiting.
   virtual void note(std::string_view /*what*/, Nanoseconds /*at*/) {}
+  // A line's request was raised, cleared, or taken by the processor; `running` is the handler
+  // that runs meanwhile, if one does (the request then waits: handlers never nest).
+  virtual void interruptRequest(IrqLine /*line*/, IrqRequest /*what*/, std::optional<IrqLine> /*running*/,
+                                Nanoseconds /*at*/) {}
+  // A line's handler started (`running`) or returned.
+  virtual void interruptHandler(IrqLine /*line*/, bool /*running*/, Nanoseconds /*at*/) {}
   // The whole board stood still while a debugger held the processor, and goes on now, at `at`:
   // nothing changed on it, but the host's time went by.
   virtual void stoodStill(Nanoseconds /*at*/) {}
@@ -63,6 +71,8 @@ class ObserverHub final : public BoardObserver {
   void uartReceived(std::uint8_t byte, RxOutcome outcome, Nanoseconds at) override;
   void i2cStep(const I2cStep& step, Nanoseconds at) override;
   void note(std::string_view what, Nanoseconds at) override;
+  void interruptRequest(IrqLine line, IrqRequest what, std::optional<IrqLine> running, Nanoseconds at) override;
+  void interruptHandler(IrqLine line, bool running, Nanoseconds at) override;
   void stoodStill(Nanoseconds at) override;
 
  private:

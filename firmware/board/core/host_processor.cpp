@@ -11,7 +11,9 @@ void HostProcessor::runHandler(IrqLine line) {
   }
   // Entry into and return from a handler cost the processor like any operation.
   advance(scheduler().now() + operationCost());
+  interrupts().handlerEntered(line);
   handler();
+  interrupts().handlerReturned(line);
 }
 
 void HostProcessor::endRun() { throw RunEnded{}; }

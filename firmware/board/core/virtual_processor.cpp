@@ -61,7 +61,7 @@ void VirtualProcessor::takePendingInterrupts() {
     return;
   }
   while (auto line = interrupts_.next()) {
-    interrupts_.clearPending(*line);
+    interrupts_.take(*line);
     inHandler_ = true;
     struct Leave {
       bool& flag;

@@ -106,6 +106,7 @@ class EmulatedCortexM3::Engine final : private DebugHost {
   GateWrite gateWrite;
   CyclesSpent cyclesSpent;
   WaitForInterrupt waitForInterrupt;
+  ExceptionChanged exceptionChanged;
 
   const ElfImage& image() const { return image_; }
   CoreDebugger& debugger() { return *debugger_; }
@@ -676,6 +677,9 @@ class EmulatedCortexM3::Engine final : private DebugHost {
     pending_ &= ~(std::uint64_t{1} << number);
     trace_ = {};
     charge(kExceptionEntryCycles);
+    if (exceptionChanged) {
+      exceptionChanged(number, true);
+    }
     return vector & ~1u;
   }
 
@@ -715,6 +719,9 @@ class EmulatedCortexM3::Engine final : private DebugHost {
     active_.reset();
     trace_ = {};
     charge(kExceptionReturnCycles);
+    if (exceptionChanged) {
+      exceptionChanged(returning.number, false);
+    }
     if (returning.synchronous) {
       handlerReturned_ = true;
       uc_emu_stop(uc_);
@@ -991,6 +998,7 @@ void EmulatedCortexM3::onCycles(CyclesSpent callback) { engine_->cyclesSpent = s
 void EmulatedCortexM3::onWaitForInterrupt(WaitForInterrupt callback) {
   engine_->waitForInterrupt = std::move(callback);
 }
+void EmulatedCortexM3::onException(ExceptionChanged callback) { engine_->exceptionChanged = std::move(callback); }
 void EmulatedCortexM3::reset() { engine_->reset(); }
 RunResult EmulatedCortexM3::run() { return engine_->run(); }
 void EmulatedCortexM3::stop() { engine_->stop(); }

@@ -88,6 +88,9 @@ class EmulatedCortexM3 {
   using CyclesSpent = std::function<void(std::uint64_t cycles)>;
   // The image executed WFI: the glue moves time to the next event.
   using WaitForInterrupt = std::function<void()>;
+  // The handler of exception `number` has been entered (its first instruction is next) or has
+  // returned, the cycles of entry or return charged.
+  using ExceptionChanged = std::function<void(unsigned number, bool entered)>;
 
   // Maps the memory and resets. Throws ElfError if the image lacks the linker script's stack
   // symbols or its vector table is unusable.
@@ -99,6 +102,7 @@ class EmulatedCortexM3 {
   void onGateWrite(GateWrite callback);
   void onCycles(CyclesSpent callback);
   void onWaitForInterrupt(WaitForInterrupt callback);
+  void onException(ExceptionChanged callback);
 
   // Loads the image again, paints the stack, and sets SP and PC from the vector table.
   void reset();

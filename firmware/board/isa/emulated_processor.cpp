@@ -63,6 +63,14 @@ EmulatedProcessor::EmulatedProcessor(VirtualBoard& board, EmulatedCortexM3& core
   core_.onGateWrite(
       [this](std::uint32_t offset, std::uint32_t value, unsigned size) { serviceGate(offset, value, size); });
   core_.onWaitForInterrupt([this] { idleUntilInterrupt(); });
+  core_.onException([this](unsigned number, bool entered) {
+    for (std::size_t line = 0; line < kIrqLineCount; ++line) {
+      const auto irq = static_cast<IrqLine>(line);
+      if (onTarget(irq).exception == number) {
+        entered ? interrupts().handlerEntered(irq) : interrupts().handlerReturned(irq);
+      }
+    }
+  });
 }
 
 bool EmulatedProcessor::inHandler() const { return VirtualProcessor::inHandler() || core_.inException(); }
@@ -77,13 +85,19 @@ void EmulatedProcessor::runHandler(IrqLine line) {
   }
   if (handler != target.hook) {
     // A stopped line's default handler: nothing of the image runs.
-    handler();
+    runHostHandler(line, handler);
     return;
   }
   core_.setPrimask(!interrupts().globalEnable());
   if (!core_.runException(target.exception)) {
     endRun();
   }
+}
+
+void EmulatedProcessor::runHostHandler(IrqLine line, IrqHandler handler) {
+  interrupts().handlerEntered(line);
+  handler();
+  interrupts().handlerReturned(line);
 }
 
 bool EmulatedProcessor::exceptionRequested() const {
@@ -105,13 +119,13 @@ void EmulatedProcessor::requestPendingInterrupt() {
   if (!line) {
     return;
   }
-  interrupts().clearPending(*line);
+  interrupts().take(*line);
   const IrqHandler handler = interrupts().handler(*line);
   const LineOnTarget target = onTarget(*line);
   if (handler == target.hook) {
     core_.requestException(target.exception);
   } else if (handler != nullptr) {
-    handler();
+    runHostHandler(*line, handler);
   }
 }
 

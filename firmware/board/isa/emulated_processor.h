@@ -48,6 +48,8 @@ class EmulatedProcessor final : public VirtualProcessor {
   // Between two blocks of instructions: the next pending line, if the processor may take it.
   void requestPendingInterrupt();
   [[nodiscard]] bool exceptionRequested() const;
+  // A handler of the board's own (a stopped line's default), run as host code.
+  void runHostHandler(IrqLine line, IrqHandler handler);
 
   EmulatedCortexM3& core_;
   CoreMemory memory_;

@@ -251,6 +251,34 @@ TEST_F(TarvikBoardCommand, AScenarioCutByForFailsAlikeOnBothBuilds) {
   }
 }
 
+// The interrupts seen alike on both builds: the same handlers entered as often, one at a time,
+// and the VCD's handler signal rising at each entry the trace shows.
+TEST_F(TarvikBoardCommand, TheTraceOfInterruptsShowsTheSameHandlersOnBothBuilds) {
+  std::vector<std::size_t> entriesPerBuild;
+  for (const std::string& command : {"'" TARVIK_BOARD_COMMAND "' '" + image("fw_systeme") + "'",
+                                     std::string("'" TARVIK_HOST_BIN_DIR "/fw_systeme'")}) {
+    SCOPED_TRACE(command);
+    const auto vcd = directory_ / "run.vcd";
+    const CommandResult result = runCommand(command + " --for 2s --set SW1=0 --trace=irq --vcd '" + vcd.string() + "'");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto edges = test_support::allMatches(result.out, R"(irq   \w+ (enter|return from) (\w+)\n)");
+    ASSERT_GT(edges.size(), 4u) << result.out;
+    std::size_t entries = 0;
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      EXPECT_EQ(edges[i][1] == "enter", i % 2 == 0) << "handlers never nest";
+      entries += edges[i][1] == "enter" ? 1 : 0;
+    }
+    entriesPerBuild.push_back(entries);
+    EXPECT_NE(result.out.find("enter ADC_SAR_BAT_ISR"), std::string::npos);
+    const std::string dump = slurp(vcd);
+    const auto declared = test_support::firstMatch(dump, R"(\$var wire 1 (\S+) ADC_SAR_1_ISR \$end)");
+    ASSERT_TRUE(declared) << dump.substr(0, 1200);
+    const auto rises = test_support::allMatches(dump, "\n1" + test_support::literalPattern((*declared)[1]) + "\n");
+    EXPECT_EQ(rises.size(), test_support::allMatches(result.out, "enter ADC_SAR_1_ISR\n").size());
+  }
+  EXPECT_EQ(entriesPerBuild.front(), entriesPerBuild.back());
+}
+
 TEST_F(TarvikBoardCommand, JitterGivesAnotherInterleavingThatASeedReplaysExactly) {
   const std::string demo =
       "'" + image("fw_systeme") + "' --scenario '" TARVIK_SOURCE_DIR "/scenarios/demo.scn' --trace";

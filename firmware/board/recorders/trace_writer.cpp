@@ -112,6 +112,38 @@ void TraceWriter::log(Nanoseconds at, std::string_view shown) {
   release();
 }
 
+void TraceWriter::step(Nanoseconds at, std::string_view step) {
+  add(at, "step", step);
+  release();
+}
+
+void TraceWriter::interruptRequest(IrqLine line, IrqRequest what, std::optional<IrqLine> running, Nanoseconds at) {
+  if (!showInterrupts_) {
+    return;
+  }
+  const std::string_view name = factsOf(line).name;
+  switch (what) {
+    case IrqRequest::Raised:
+      add(at, "irq",
+          running ? fmt::format("{} raised while {} runs: it waits", name, factsOf(*running).handler)
+                  : fmt::format("{} raised", name));
+      break;
+    case IrqRequest::Cleared: add(at, "irq", fmt::format("{} cleared before it was taken", name)); break;
+    // Taken: the handler's entry says it.
+    case IrqRequest::Taken: return;
+  }
+  release();
+}
+
+void TraceWriter::interruptHandler(IrqLine line, bool running, Nanoseconds at) {
+  if (!showInterrupts_) {
+    return;
+  }
+  const IrqLineFacts& facts = factsOf(line);
+  add(at, "irq", fmt::format("{} {} {}", facts.name, running ? "enter" : "return from", facts.handler));
+  release();
+}
+
 void TraceWriter::release() {
   Nanoseconds horizon = scheduler_.now();
   for (const auto& since : {lcdChangedAt_, sentStream_.pendingSince(), sent_.pendingSince(), received_.pendingSince(),

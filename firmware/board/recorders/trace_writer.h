@@ -46,6 +46,13 @@ class TraceWriter final : public BoardObserver {
   void note(std::string_view what, Nanoseconds at) override;
   // What a scenario's `log` step shows, as a line of its own (kind `log`).
   void log(Nanoseconds at, std::string_view shown);
+  // A scenario step as it starts to run (kind `step`): where it is written, and its text.
+  void step(Nanoseconds at, std::string_view step);
+
+  // Interrupt requests and handlers as lines of kind `irq`: off unless asked for.
+  void showInterrupts(bool show) { showInterrupts_ = show; }
+  void interruptRequest(IrqLine line, IrqRequest what, std::optional<IrqLine> running, Nanoseconds at) override;
+  void interruptHandler(IrqLine line, bool running, Nanoseconds at) override;
 
   // Prints whatever is still gathering (an unsettled screen, a serial line, an open transfer, a
   // partial frame, a run of identical frames) and every line held back, then flushes the
@@ -63,6 +70,7 @@ class TraceWriter final : public BoardObserver {
 
   std::ostream& out_;
   Scheduler& scheduler_;
+  bool showInterrupts_ = false;
   LcdScreenSource lcd_;
   OrderedLines lines_;
 

@@ -1,9 +1,11 @@
 // Value change dump of the board's lines.
 #include "vcd_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>
@@ -11,8 +13,27 @@
 namespace tarvik::board {
 namespace {
 
-// One printable identifier per line, in wires.h order; letters keep every VCD reader happy.
-char identifier(std::size_t wireIndex) { return static_cast<char>('A' + wireIndex); }
+// One printable identifier per signal, in the header's order; letters keep every VCD reader happy.
+char identifier(std::size_t signal) { return static_cast<char>('A' + signal); }
+
+std::size_t pendingSignal(IrqLine line) { return kWireCount + 2 * static_cast<std::size_t>(line); }
+std::size_t handlerSignal(IrqLine line) { return pendingSignal(line) + 1; }
+
+std::string signalName(std::size_t signal) {
+  if (signal < kWireCount) {
+    return std::string(kWires[signal].name);
+  }
+  const IrqLineFacts& line = kIrqLines[(signal - kWireCount) / 2];
+  return (signal - kWireCount) % 2 == 0 ? fmt::format("{}_pending", line.name) : std::string(line.handler);
+}
+
+// The wires' levels given, every interrupt signal low: nothing pending, no handler running.
+template <typename Levels, typename SignalLevels>
+SignalLevels startingLevels(const Levels& wires) {
+  SignalLevels levels{};
+  std::copy(wires.begin(), wires.end(), levels.begin());
+  return levels;
+}
 
 std::unique_ptr<std::ofstream> openForWriting(const std::filesystem::path& path) {
   auto file = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
@@ -33,7 +54,7 @@ VcdWriter::Levels VcdWriter::restLevels() {
 }
 
 VcdWriter::VcdWriter(std::ostream& out, const Levels& initial)
-    : out_(out), outputName_("the VCD output"), written_(initial) {
+    : out_(out), outputName_("the VCD output"), written_(startingLevels<Levels, SignalLevels>(initial)) {
   writeHeader();
 }
 
@@ -41,7 +62,7 @@ VcdWriter::VcdWriter(const std::filesystem::path& path, const Levels& initial)
     : file_(openForWriting(path)),
       out_(*file_),
       outputName_(fmt::format("VCD file '{}'", path.string())),
-      written_(initial) {
+      written_(startingLevels<Levels, SignalLevels>(initial)) {
   writeHeader();
 }
 
@@ -61,8 +82,8 @@ void VcdWriter::writeHeader() {
   out_ << "$version tarvik virtual board $end\n"
        << "$timescale 1 ns $end\n"
        << "$scope module board $end\n";
-  for (std::size_t i = 0; i < kWireCount; ++i) {
-    fmt::print(out_, "$var wire 1 {} {} $end\n", identifier(i), kWires[i].name);
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    fmt::print(out_, "$var wire 1 {} {} $end\n", identifier(i), signalName(i));
   }
   out_ << "$upscope $end\n"
        << "$enddefinitions $end\n";
@@ -70,7 +91,7 @@ void VcdWriter::writeHeader() {
 
 void VcdWriter::writeInitialDump() {
   out_ << "#0\n$dumpvars\n";
-  for (std::size_t i = 0; i < kWireCount; ++i) {
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
     fmt::print(out_, "{}{}\n", written_[i] ? '1' : '0', identifier(i));
   }
   out_ << "$end\n";
@@ -78,12 +99,20 @@ void VcdWriter::writeInitialDump() {
   lastTimestamp_ = 0;
 }
 
-void VcdWriter::wireChanged(Wire wire, bool level, Nanoseconds at) {
+void VcdWriter::wireChanged(Wire wire, bool level, Nanoseconds at) { hold(static_cast<std::size_t>(wire), level, at); }
+
+void VcdWriter::interruptRequest(IrqLine line, IrqRequest what, std::optional<IrqLine> /*running*/, Nanoseconds at) {
+  hold(pendingSignal(line), what == IrqRequest::Raised, at);
+}
+
+void VcdWriter::interruptHandler(IrqLine line, bool running, Nanoseconds at) { hold(handlerSignal(line), running, at); }
+
+void VcdWriter::hold(std::size_t signal, bool level, Nanoseconds at) {
   if (at < 0 || at <= lastTimestamp_) {
-    throw std::logic_error(
-        fmt::format("{} changed at {} ns, after the VCD was written up to {} ns", wireName(wire), at, lastTimestamp_));
+    throw std::logic_error(fmt::format("{} changed at {} ns, after the VCD was written up to {} ns", signalName(signal),
+                                       at, lastTimestamp_));
   }
-  held_.push(Change{at, nextOrder_++, wire, level});
+  held_.push(Change{at, nextOrder_++, signal, level});
   latestAnnounced_ = std::max(latestAnnounced_, at);
   // Anything strictly before this is final: later announcements lie at or after the current
   // time, which is at least latestAnnounced_ - kAnnounceAhead.
@@ -95,9 +124,9 @@ void VcdWriter::flushUpTo(Nanoseconds horizon) {
     const Nanoseconds at = held_.top().at;
     // Within one instant only the last level of each line counts; a line that ends where it
     // was is not a change.
-    Levels levels = written_;
+    SignalLevels levels = written_;
     while (!held_.empty() && held_.top().at == at) {
-      levels[static_cast<std::size_t>(held_.top().wire)] = held_.top().level;
+      levels[held_.top().signal] = held_.top().level;
       held_.pop();
     }
     if (at == 0 && !initialDumpWritten_) {
@@ -106,7 +135,7 @@ void VcdWriter::flushUpTo(Nanoseconds horizon) {
       continue;
     }
     bool stamped = false;
-    for (std::size_t i = 0; i < kWireCount; ++i) {
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
       if (levels[i] == written_[i]) {
         continue;
       }

@@ -1,7 +1,9 @@
-// A value change dump of the board's twelve one-bit lines, for waveform viewers and protocol
-// decoders (sigrok's uart and i2c decoders read it as it is).
+// A value change dump of the board's twelve one-bit lines and of its interrupts, for waveform
+// viewers and protocol decoders (sigrok's uart and i2c decoders read it as it is).
 //
-// Timescale 1 ns, one `wire` variable per line in scope `board`, named as in wires.h. The header
+// Timescale 1 ns, one `wire` variable per line in scope `board`, named as in wires.h, then two
+// per interrupt line: NAME_pending, high while its request waits, and the handler's name, high
+// while the handler runs (interrupt_controller.h names them). The header
 // holds no date or host detail, so the same run always gives the same bytes. Levels reported for
 // time 0 go into $dumpvars; after that, only real changes are written, in time order.
 //
@@ -46,16 +48,22 @@ class VcdWriter final : public BoardObserver {
   // Throws std::logic_error if the change falls before a time already written: a model broke
   // the announcement rule above.
   void wireChanged(Wire wire, bool level, Nanoseconds at) override;
+  void interruptRequest(IrqLine line, IrqRequest what, std::optional<IrqLine> running, Nanoseconds at) override;
+  void interruptHandler(IrqLine line, bool running, Nanoseconds at) override;
 
   // Writes every held change and a last timestamp at `end`, so viewers show the run's full
   // length. Throws std::runtime_error if the output could not be written.
   void finish(Nanoseconds end);
 
  private:
+  // The wires, then each interrupt line's request and handler.
+  static constexpr std::size_t kSignalCount = kWireCount + 2 * kIrqLineCount;
+  using SignalLevels = std::array<bool, kSignalCount>;
+
   struct Change {
     Nanoseconds at;
     std::uint64_t order;  // keeps same-time changes in the order they were reported
-    Wire wire;
+    std::size_t signal;
     bool level;
     bool operator>(const Change& other) const { return at != other.at ? at > other.at : order > other.order; }
   };
@@ -65,6 +73,8 @@ class VcdWriter final : public BoardObserver {
   // Writes every change at or before `horizon`.
   void flushUpTo(Nanoseconds horizon);
   void writeTimestamp(Nanoseconds at);
+  // Holds a change of signal `signal` (its name for the error if it comes too late).
+  void hold(std::size_t signal, bool level, Nanoseconds at);
 
   std::unique_ptr<std::ofstream> file_;
   std::ostream& out_;
@@ -72,7 +82,7 @@ class VcdWriter final : public BoardObserver {
   std::priority_queue<Change, std::vector<Change>, std::greater<>> held_;
   std::uint64_t nextOrder_ = 0;
   Nanoseconds latestAnnounced_ = 0;
-  Levels written_;
+  SignalLevels written_{};
   bool initialDumpWritten_ = false;
   Nanoseconds lastTimestamp_ = -1;
   bool finished_ = false;

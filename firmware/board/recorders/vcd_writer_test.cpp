@@ -33,11 +33,21 @@ constexpr const char* kHeader =
     "$var wire 1 J CommandeDeclenchement $end\n"
     "$var wire 1 K LED2 $end\n"
     "$var wire 1 L LED3 $end\n"
+    "$var wire 1 M ADC_SAR_1_pending $end\n"
+    "$var wire 1 N ADC_SAR_1_ISR $end\n"
+    "$var wire 1 O ADC_SAR_BAT_pending $end\n"
+    "$var wire 1 P ADC_SAR_BAT_ISR $end\n"
+    "$var wire 1 Q ISR_COMPTEUR_pending $end\n"
+    "$var wire 1 R ISR_COMPTEUR_Interrupt $end\n"
+    "$var wire 1 S ISR_1_pending $end\n"
+    "$var wire 1 T ISR_1_Interrupt $end\n"
     "$upscope $end\n"
     "$enddefinitions $end\n";
 
-// $dumpvars of the board at rest, identifiers A to L in wires.h order.
-constexpr const char* kRestDump = "#0\n$dumpvars\n1A\n1B\n1C\n1D\n1E\n0F\n1G\n1H\n0I\n0J\n0K\n0L\n$end\n";
+// $dumpvars of the board at rest, identifiers A to L in wires.h order, then no request pending and
+// no handler running.
+constexpr const char* kRestDump =
+    "#0\n$dumpvars\n1A\n1B\n1C\n1D\n1E\n0F\n1G\n1H\n0I\n0J\n0K\n0L\n0M\n0N\n0O\n0P\n0Q\n0R\n0S\n0T\n$end\n";
 
 std::string afterDump(const std::string& vcd) {
   const auto end = vcd.find("$end\n", vcd.find("$dumpvars"));
@@ -59,8 +69,27 @@ TEST(VcdWriter, LevelsReportedAtTimeZeroAreTheInitialDump) {
   vcd.wireChanged(Wire::BP1, true, 0);  // the last report of an instant wins
   vcd.wireChanged(Wire::LED2, true, 10);
   vcd.finish(20);
-  EXPECT_THAT(out.str(), HasSubstr("$dumpvars\n1A\n1B\n1C\n1D\n1E\n1F\n1G\n1H\n0I\n0J\n0K\n0L\n$end\n"));
+  EXPECT_THAT(
+      out.str(),
+      HasSubstr("$dumpvars\n1A\n1B\n1C\n1D\n1E\n1F\n1G\n1H\n0I\n0J\n0K\n0L\n0M\n0N\n0O\n0P\n0Q\n0R\n0S\n0T\n$end\n"));
   EXPECT_EQ(afterDump(out.str()), "#10\n1K\n#20\n");
+}
+
+// A request pending, then taken: its handler runs; a request cleared before it is taken never
+// gets one. Same-instant changes that end where they began leave no trace.
+TEST(VcdWriter, InterruptRequestsAndHandlersAreSignalsOfTheirOwn) {
+  std::ostringstream out;
+  VcdWriter vcd(out);
+  vcd.interruptRequest(IrqLine::AdcSar1, IrqRequest::Raised, std::nullopt, 100);
+  vcd.interruptRequest(IrqLine::AdcSar1, IrqRequest::Taken, std::nullopt, 150);
+  vcd.interruptHandler(IrqLine::AdcSar1, true, 150);
+  vcd.interruptRequest(IrqLine::Timer1, IrqRequest::Raised, IrqLine::AdcSar1, 200);
+  vcd.interruptHandler(IrqLine::AdcSar1, false, 300);
+  vcd.interruptRequest(IrqLine::Timer1, IrqRequest::Cleared, std::nullopt, 400);
+  vcd.interruptRequest(IrqLine::Compteur, IrqRequest::Raised, std::nullopt, 500);
+  vcd.interruptRequest(IrqLine::Compteur, IrqRequest::Cleared, std::nullopt, 500);
+  vcd.finish(600);
+  EXPECT_EQ(afterDump(out.str()), "#100\n1M\n#150\n0M\n1N\n#200\n1S\n#300\n0N\n#400\n0S\n#600\n");
 }
 
 TEST(VcdWriter, ChangesAnnouncedAheadAndOutOfOrderComeOutInTimeOrder) {

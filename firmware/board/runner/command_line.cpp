@@ -39,13 +39,40 @@ std::variant<double, std::string> parseRealtimeFactor(std::string_view text) {
 
 namespace {
 
+// "irq,steps", or nothing for the board's outside alone.
+std::variant<TraceLevels, std::string> parseTraceLevels(std::string_view written) {
+  TraceLevels levels;
+  // A bare --trace (or --trace=): CLI11 gives a flag without a value the text "true".
+  if (written == "true") {
+    return levels;
+  }
+  while (!written.empty()) {
+    const auto comma = written.find(',');
+    const std::string_view level = written.substr(0, comma);
+    if (level == "irq") {
+      levels.interrupts = true;
+    } else if (level == "steps") {
+      levels.steps = true;
+    } else {
+      return fmt::format("unknown level '{}': the levels are irq and steps, separated by commas", showWritten(level));
+    }
+    written = comma == std::string_view::npos ? std::string_view{} : written.substr(comma + 1);
+    if (comma != std::string_view::npos && written.empty()) {
+      return std::string("a comma with no level after it");
+    }
+  }
+  return levels;
+}
+
 // The options as CLI11 reads them: the texts whose rules are ours are checked after parsing.
 struct WrittenOptions {
   RunOptions options;
   std::string runFor;
   std::string jitterSeed;
   std::string realtimeFactor;
+  std::string traceLevels;
   CLI::Option* forOption = nullptr;
+  CLI::Option* trace = nullptr;
   CLI::Option* jitter = nullptr;
   CLI::Option* realtime = nullptr;
 };
@@ -69,7 +96,12 @@ void addRunnerOptions(CLI::App& app, WrittenOptions& written) {
       ->allow_extra_args(false);
   app.add_option("--serial-out", options.serialOut, "Write every byte the UART sends, raw")->type_name("FILE");
   app.add_option("--vcd", options.vcd, "Write a value change dump of the board's lines")->type_name("FILE");
-  app.add_flag("--trace", options.trace, "Print what changes, time-stamped, on standard output");
+  // A flag that takes its levels only after '=': `--trace FILE.elf` leaves the ELF alone.
+  written.trace = app.add_flag("--trace", written.traceLevels,
+                               "Print what changes, time-stamped, on standard output; --trace=LEVELS adds, "
+                               "separated by commas: irq (interrupt requests and handlers), steps (the "
+                               "scenario's steps as they run)")
+                      ->type_name("[=LEVELS]");
   app.add_option("--lcd-picture", options.lcdPicture, "Write the LCD as a PNG picture at the end")->type_name("FILE");
   written.jitter = app.add_option("--jitter", written.jitterSeed,
                                   "Vary the processor's operation costs from this seed (replayed exactly)")
@@ -146,6 +178,14 @@ std::variant<RunOptions, int> parseCommandLine(std::string_view program, int arg
       return refuse("--jitter", *message);
     }
     options.jitterSeed = std::get<std::uint64_t>(seed);
+  }
+  if (written.trace->count() > 0) {
+    auto levels = parseTraceLevels(written.traceLevels);
+    if (auto* message = std::get_if<std::string>(&levels)) {
+      return refuse("--trace", *message);
+    }
+    options.trace = true;
+    options.traceLevels = std::get<TraceLevels>(levels);
   }
   if (written.realtime->count() > 0) {
     // Given with no value, the option reads its default: real time.

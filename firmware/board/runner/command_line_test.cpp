@@ -99,6 +99,27 @@ TEST(CommandLine, RefusesAFactorThatIsNotAPositiveNumberOrALiveRunThatCannotBe) 
   }
 }
 
+TEST(CommandLine, TraceLevelsAreGivenAfterAnEqualsSign) {
+  const struct {
+    std::vector<const char*> arguments;
+    TraceLevels levels;
+  } cases[] = {
+      {{"--trace"}, {}},
+      {{"--trace=irq"}, {.interrupts = true}},
+      {{"--trace=steps"}, {.steps = true}},
+      {{"--trace=steps,irq"}, {.interrupts = true, .steps = true}},
+  };
+  for (const auto& c : cases) {
+    const Parsed parsed = parse(c.arguments);
+    ASSERT_TRUE(std::holds_alternative<RunOptions>(parsed.result)) << c.arguments[0] << ": " << parsed.err;
+    const RunOptions& options = std::get<RunOptions>(parsed.result);
+    EXPECT_TRUE(options.trace);
+    EXPECT_EQ(options.traceLevels, c.levels) << c.arguments[0];
+  }
+  // Without the sign the next word is not a level: an image runner takes no other word.
+  EXPECT_TRUE(std::holds_alternative<int>(parse({"--trace", "irq"}).result));
+}
+
 TEST(CommandLine, RefusesBadUsageNamingIt) {
   const struct {
     std::vector<const char*> arguments;
@@ -124,6 +145,8 @@ TEST(CommandLine, RefusesBadUsageNamingIt) {
       {{"--scenario", ""}, "--scenario: the file name is empty"},
       {{"--vcd", ""}, "--vcd: the file name is empty"},
       {{"--lcd-picture", ""}, "--lcd-picture: the file name is empty"},
+      {{"--trace=irq,calls"}, "--trace: unknown level 'calls': the levels are irq and steps"},
+      {{"--trace=irq,"}, "--trace: a comma with no level after it"},
   };
   for (const auto& c : cases) {
     const Parsed parsed = parse(c.arguments);

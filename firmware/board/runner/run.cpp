@@ -108,6 +108,7 @@ void openRecorders(const RunOptions& options, board::VirtualBoard& board, std::o
       out.setf(std::ios::unitbuf);
     }
     recorders.trace = std::make_unique<board::TraceWriter>(out, board.scheduler, board::screenOf(board.lcd.model));
+    recorders.trace->showInterrupts(options.traceLevels.interrupts);
     board.observers.attach(recorders.trace.get());
   }
 }
@@ -224,6 +225,11 @@ int runImage(const RunOptions& options, ImageEntry& image, std::ostream& out, st
   } catch (const std::exception& error) {
     err << error.what() << '\n';
     return kBadUsage;
+  }
+  if (recorders.trace && options.traceLevels.steps) {
+    engine.onStep([&](const Step& step) {
+      recorders.trace->step(board.now(), fmt::format("{}: {}", step.origin.where, step.origin.source));
+    });
   }
   engine.onLog([&](const Step& step, board::Nanoseconds at, const std::string& shown) {
     if (recorders.trace) {

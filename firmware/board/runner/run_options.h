@@ -16,6 +16,14 @@ namespace tarvik::runner {
 // How long a run lasts with neither a scenario nor --for.
 inline constexpr board::Nanoseconds kDefaultRunLength = 10 * board::kSecond;
 
+// What the trace shows besides the board's outside (--trace=LEVELS, the levels combined).
+struct TraceLevels {
+  bool interrupts = false;  // irq: each request raised or cleared, each handler's entry and return
+  bool steps = false;       // steps: each scenario step as it runs
+
+  bool operator==(const TraceLevels&) const = default;
+};
+
 struct RunOptions {
   std::optional<std::filesystem::path> scenario;
   std::optional<board::Nanoseconds> runFor;
@@ -23,6 +31,7 @@ struct RunOptions {
   std::optional<std::filesystem::path> serialOut;
   std::optional<std::filesystem::path> vcd;
   bool trace = false;
+  TraceLevels traceLevels;
   std::optional<std::filesystem::path> lcdPicture;
   std::optional<std::uint64_t> jitterSeed;
   // Live runs: virtual time paced at this many times real time (given by --realtime, or 1 when

@@ -117,6 +117,9 @@ void ScenarioEngine::runSteps() {
     if (isExpectation(step)) {
       ++expectationsChecked_;
     }
+    if (onStep_) {
+      onStep_(step);
+    }
     waiting_ = perform(step);
     if (waiting_ && waiting_->ready && waiting_->ready()) {
       // Already true: no need to give the board a turn.

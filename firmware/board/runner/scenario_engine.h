@@ -47,6 +47,8 @@ class ScenarioEngine final : public board::BoardObserver {
   // (`TEMPERATURE is 25 (0x0019)`).
   using Log = std::function<void(const Step& step, board::Nanoseconds at, const std::string& shown)>;
   void onLog(Log callback) { onLog_ = std::move(callback); }
+  // Called with each step of the scenario as it starts to run.
+  void onStep(std::function<void(const Step&)> callback) { onStep_ = std::move(callback); }
 
   // Whether the scenario's own event is due at the present instant: a run that ends now lets it
   // run first, so that a scenario whose last wait ends exactly when the run does is not cut.
@@ -115,6 +117,7 @@ class ScenarioEngine final : public board::BoardObserver {
   std::optional<std::string> failure_;
   std::function<void(const std::string&)> onFailure_;
   Log onLog_;
+  std::function<void(const Step&)> onStep_;
 };
 
 }  // namespace tarvik::runner

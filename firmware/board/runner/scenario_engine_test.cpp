@@ -32,7 +32,6 @@ class EchoImageRun : public ::testing::Test {
  protected:
   fs::path file(const std::string& name) const { return directory_ / name; }
 
-  // Runs `scenario` written to t.scn; `options` gives everything else.
   // Runs `scenario` as t.scn: the status, and the failure's message from after "t.scn:" when
   // one is given.
   void expectRun(const std::string& scenario, int status, const std::string& failure) {
@@ -44,6 +43,7 @@ class EchoImageRun : public ::testing::Test {
     }
   }
 
+  // Runs `scenario` written to t.scn; `options` gives everything else.
   Outcome run(const std::string& scenario, RunOptions options = {}) {
     std::ofstream(file("t.scn")) << scenario;
     options.scenario = file("t.scn");
@@ -541,6 +541,22 @@ TEST_F(EchoImageRun, SerialMarkMakesTheNextSerialStepLookOnlyAtWhatIsSentAfterIt
   for (const Case& c : cases) {
     expectRun(c.scenario, c.status, c.failure);
   }
+}
+
+// With the steps level the trace shows each step as it starts, at its instant, as it is written.
+TEST_F(EchoImageRun, TheTraceOfStepsShowsEachStepAsItStarts) {
+  RunOptions options;
+  options.trace = true;
+  options.traceLevels.steps = true;
+  const Outcome outcome = run("wait 1ms\nsend \"a\"\nwait 2ms\n", options);
+  ASSERT_EQ(outcome.status, kPassed) << outcome.err;
+  const std::string where = test_support::literalPattern(file("t.scn").string());
+  EXPECT_TRUE(test_support::firstMatch(outcome.out, R"( 0\.000000 s  step  )" + where + R"(:1: wait 1ms\n(.|\n)*)" +
+                                                        R"( 0\.001000 s  step  )" + where + R"(:2: send "a"\n)" +
+                                                        R"( *0\.001000 s  step  )" + where + R"(:3: wait 2ms\n)"))
+      << outcome.out;
+  options.traceLevels.steps = false;
+  EXPECT_EQ(run("wait 1ms\n", options).out.find("step"), std::string::npos) << "not without the level";
 }
 
 // A log step shows its value on standard error, with the instant, and as a `log` line of the trace.

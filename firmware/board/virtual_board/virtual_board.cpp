@@ -15,7 +15,9 @@ VirtualBoard::VirtualBoard()
       uart(scheduler, interrupts, observers),
       analog(scheduler, interrupts, observers),
       i2c(scheduler, interrupts, observers),
-      processor_(std::make_unique<HostProcessor>(scheduler, interrupts)) {}
+      processor_(std::make_unique<HostProcessor>(scheduler, interrupts)) {
+  interrupts.listen(&interruptNews_);
+}
 
 void VirtualBoard::replaceProcessor(std::unique_ptr<VirtualProcessor> processor) {
   if (processor == nullptr) {

@@ -49,6 +49,22 @@ class VirtualBoard {
   ComponentState components;
 
  private:
+  // The interrupt controller's news, for the observers, at the clock's time.
+  class InterruptNews final : public InterruptListener {
+   public:
+    explicit InterruptNews(VirtualBoard& board) : board_(board) {}
+    void interruptRequest(IrqLine line, IrqRequest what, std::optional<IrqLine> running) override {
+      board_.observers.interruptRequest(line, what, running, board_.now());
+    }
+    void interruptHandler(IrqLine line, bool running) override {
+      board_.observers.interruptHandler(line, running, board_.now());
+    }
+
+   private:
+    VirtualBoard& board_;
+  };
+
+  InterruptNews interruptNews_{*this};
   std::unique_ptr<VirtualProcessor> processor_;
 };
 

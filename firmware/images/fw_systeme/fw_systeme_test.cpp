@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -14,10 +17,12 @@
 #include "ADC_SAR_1.h"
 #include "frame_decoder/event_description.h"
 #include "frame_decoder/frame_decoder.h"
+#include "recorders/trace_line.h"
 #include "runner/host_image_entry.h"
 #include "scenario/duration.h"
 #include "scratch_directory.h"
 #include "sensor_path_check.h"
+#include "text_patterns.h"
 
 extern volatile uint16 TEMPERATURE;
 extern volatile uint8 FIN_CONV_TEMP;
@@ -123,6 +128,89 @@ TEST(WaitVar, ReturnsAtTheFirstConversionsHandler) {
   const std::string logged = (scratch / "s.scn").string() + ":2: log var TEMPERATURE: TEMPERATURE is 25 (0x0019) (at " +
                              runner::formatInstant(firstTemperature->at) + ")\n";
   EXPECT_EQ(err.str().substr(0, err.str().find('\n') + 1), logged);
+}
+
+// One handler's entry or return, as the trace or the VCD shows it.
+struct HandlerEdge {
+  std::string handler;
+  bool entered;
+  std::string at;  // as the trace writes instants
+
+  bool operator==(const HandlerEdge&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const HandlerEdge& edge) {
+  return out << edge.at << ' ' << (edge.entered ? "enter " : "return from ") << edge.handler;
+}
+
+std::vector<HandlerEdge> handlerEdgesInTrace(const std::string& trace) {
+  std::vector<HandlerEdge> edges;
+  for (const auto& match : test_support::allMatches(trace, R"( *(\d+\.\d+ s)  irq +\w+ (enter|return from) (\w+)\n)")) {
+    edges.push_back(HandlerEdge{match[3], match[2] == "enter", match[1]});
+  }
+  return edges;
+}
+
+// The handler signals' edges, by the identifiers the header gives them.
+std::vector<HandlerEdge> handlerEdgesInVcd(const std::string& vcd) {
+  std::map<std::string, std::string> handlers;  // identifier -> handler
+  for (const IrqLineFacts& line : kIrqLines) {
+    const auto declared =
+        test_support::firstMatch(vcd, R"(\$var wire 1 (\S+) )" + std::string(line.handler) + R"( \$end)");
+    EXPECT_TRUE(declared) << line.handler << " is not declared in the VCD";
+    if (declared) {
+      handlers[(*declared)[1]] = line.handler;
+    }
+  }
+  std::vector<HandlerEdge> edges;
+  std::string now;
+  std::istringstream lines(vcd.substr(vcd.find("$enddefinitions")));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with('#')) {
+      now = formatTraceTime(std::stoll(line.substr(1)));
+    } else if (line.size() >= 2 && (line[0] == '0' || line[0] == '1') && handlers.contains(line.substr(1)) &&
+               now != formatTraceTime(0)) {
+      edges.push_back(HandlerEdge{handlers[line.substr(1)], line[0] == '1', now});
+    }
+  }
+  return edges;
+}
+
+// The race an engineer looks for between main and the handlers: in the trace every handler's
+// entry and return, one handler at a time, at the instants and in the order the VCD shows them.
+TEST(InterruptsObserved, TheTraceShowsEveryHandlerAsTheVcdDoes) {
+  test_support::ScratchDirectory scratch;
+  runner::RunOptions options;
+  options.runFor = 2 * kSecond;
+  options.settings = {"SW1=0"};
+  options.trace = true;
+  options.traceLevels.interrupts = true;
+  options.vcd = scratch / "run.vcd";
+  runner::HostImageEntry image(tarvik_image_main, imageVariables());
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(runner::runImage(options, image, out, err), runner::kPassed) << err.str();
+
+  const std::vector<HandlerEdge> traced = handlerEdgesInTrace(out.str());
+  ASSERT_GT(traced.size(), 10u) << out.str();
+  for (std::size_t i = 0; i < traced.size(); ++i) {
+    EXPECT_EQ(traced[i].entered, i % 2 == 0) << "handlers never nest: " << traced[i];
+    if (i % 2 == 1) {
+      EXPECT_EQ(traced[i].handler, traced[i - 1].handler);
+    }
+  }
+  std::set<std::string> handlers;
+  for (const HandlerEdge& edge : traced) {
+    handlers.insert(edge.handler);
+  }
+  EXPECT_EQ(handlers, (std::set<std::string>{"ADC_SAR_1_ISR", "ADC_SAR_BAT_ISR"}));
+  EXPECT_NE(out.str().find("irq   ADC_SAR_1 raised\n"), std::string::npos);
+  // Frames go out meanwhile: the handlers run between them.
+  EXPECT_GT(test_support::allMatches(out.str(), R"(  (tx|frame) )").size(), 2u) << out.str();
+
+  std::ifstream file(scratch / "run.vcd");
+  const std::string vcd((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(handlerEdgesInVcd(vcd), traced);
 }
 
 }  // namespace
