@@ -38,15 +38,11 @@ BoardFacts readFacts(const VirtualBoard& board, bool displayLooksLit) {
     facts.glyphsShown = glyphsOnRows(lcd);
   }
 
-  const Pins& pins = board.pins;
-  facts.led2 = pins.level(Wire::LED2);
-  facts.led3 = pins.level(Wire::LED3);
-  facts.trip = pins.level(Wire::CommandeDeclenchement);
-  facts.supply = pins.level(Wire::alim);
-  facts.sw1 = pins.level(Wire::SW1);
-  facts.bp1 = pins.level(Wire::BP1);
-  facts.bp2 = pins.level(Wire::BP2);
-  facts.pin7 = pins.level(Wire::Pin_7);
+  for (const WireFacts& wire : kWires) {
+    if (isPin(wire.wire)) {
+      facts.setLevel(wire.wire, board.pins.level(wire.wire));
+    }
+  }
 
   facts.lm335Celsius = board.analog.lm335.celsius();
   facts.batteryVolts = board.analog.battery.volts();

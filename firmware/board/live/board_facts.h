@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/wires.h"
 #include "lcd/character_rom.h"
 #include "lcd_screen.h"
 #include "virtual_board/virtual_board.h"
@@ -30,21 +31,26 @@ struct FaultsInForce {
   }
 };
 
+[[nodiscard]] constexpr std::array<bool, kWireCount> restLevels() {
+  std::array<bool, kWireCount> levels{};
+  for (const WireFacts& wire : kWires) {
+    levels[static_cast<std::size_t>(wire.wire)] = wire.restLevel;
+  }
+  return levels;
+}
+
 struct BoardFacts {
   LcdScreen screen;
   // The character generator RAM's glyphs, and those the lit rows show (each once, in order).
   std::array<GlyphRows, 8> glyphs{};
   std::vector<int> glyphsShown;
 
-  bool led2 = false;
-  bool led3 = false;
-  bool trip = false;    // CommandeDeclenchement
-  bool supply = false;  // alim
-  // Push-buttons read 1 at rest and 0 pressed.
-  bool sw1 = true;
-  bool bp1 = true;
-  bool bp2 = true;
-  bool pin7 = false;
+  // The pins' levels, indexed as the board's wire table (push-buttons read 1 at rest and 0
+  // pressed). The view reads no bus line: those keep their rest level here.
+  std::array<bool, kWireCount> levels = restLevels();
+
+  [[nodiscard]] bool level(Wire wire) const { return levels[static_cast<std::size_t>(wire)]; }
+  void setLevel(Wire wire, bool level) { levels[static_cast<std::size_t>(wire)] = level; }
 
   double lm335Celsius = 25.0;
   double batteryVolts = 3.7;

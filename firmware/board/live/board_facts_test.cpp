@@ -55,6 +55,9 @@ TEST_F(BoardFactsTest, ADarkDisplayShowsNoGlyphUnlessItLooksLit) {
 }
 
 TEST_F(BoardFactsTest, ReadsPinsAndSensors) {
+  // A board at reset reads as facts made without one: every pin at its rest level.
+  EXPECT_EQ(readFacts(*board).levels, BoardFacts{}.levels);
+
   board->pins.drive(Wire::SW1, false);
   board->pins.drive(Wire::BP2, false);
   board->pins.drive(Wire::Pin_7, true);
@@ -65,14 +68,14 @@ TEST_F(BoardFactsTest, ReadsPinsAndSensors) {
   board->i2c.ds1621.setCelsius(30.5);
 
   const BoardFacts facts = readFacts(*board);
-  EXPECT_FALSE(facts.sw1);
-  EXPECT_TRUE(facts.bp1);
-  EXPECT_FALSE(facts.bp2);
-  EXPECT_TRUE(facts.pin7);
-  EXPECT_FALSE(facts.led2);
-  EXPECT_TRUE(facts.led3);
-  EXPECT_TRUE(facts.trip);
-  EXPECT_FALSE(facts.supply);
+  EXPECT_FALSE(facts.level(Wire::SW1));
+  EXPECT_TRUE(facts.level(Wire::BP1));
+  EXPECT_FALSE(facts.level(Wire::BP2));
+  EXPECT_TRUE(facts.level(Wire::Pin_7));
+  EXPECT_FALSE(facts.level(Wire::LED2));
+  EXPECT_TRUE(facts.level(Wire::LED3));
+  EXPECT_TRUE(facts.level(Wire::CommandeDeclenchement));
+  EXPECT_FALSE(facts.level(Wire::alim));
   EXPECT_DOUBLE_EQ(facts.lm335Celsius, -12.5);
   EXPECT_DOUBLE_EQ(facts.batteryVolts, 4.2);
   EXPECT_DOUBLE_EQ(facts.ds1621Celsius, 30.5);

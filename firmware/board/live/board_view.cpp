@@ -13,6 +13,7 @@
 #include "serial_log.h"
 #include "terminal_screen.h"
 #include "view_keys.h"
+#include "view_summary.h"
 
 namespace tarvik::board::live {
 namespace {
@@ -90,7 +91,14 @@ void BoardView::draw(const LiveStatus& status) {
   VirtualBoard& board = state_->board;
   const BoardFacts facts = readFacts(board, state_->lit.looksLit(board.lcd.model.displayOn(), board.now()));
   const PanelContent content{facts, status, state_->serial, state_->keyMessage};
-  state_->terminal.show(composePanel(content, state_->terminal.size()));
+  state_->terminal.show(composePanel(content, state_->terminal.size()).lines);
+}
+
+void BoardView::leave(std::string_view endedBy, bool timeToldElsewhere) {
+  VirtualBoard& board = state_->board;
+  const BoardFacts facts = readFacts(board, state_->lit.looksLit(board.lcd.model.displayOn(), board.now()));
+  const std::optional<Nanoseconds> at = timeToldElsewhere ? std::nullopt : std::optional(board.now());
+  state_->terminal.giveBack(viewSummary(facts, endedBy, at, state_->terminal.size().utf8));
 }
 
 void BoardView::lcdChanged(Nanoseconds at) { state_->lit.changed(state_->board.lcd.model.displayOn(), at); }

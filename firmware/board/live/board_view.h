@@ -36,6 +36,10 @@ class BoardView final : public BoardObserver {
   bool handleKeys();
   // Redraws what changed.
   void draw(const LiveStatus& status);
+  // Gives the terminal back and leaves on it a summary of the board as the run ended
+  // (view_summary.h): `endedBy` names what ended it; the virtual time is told unless `timeToldElsewhere`.
+  // The view draws and reads nothing after.
+  void leave(std::string_view endedBy, bool timeToldElsewhere);
 
   void lcdChanged(Nanoseconds at) override;
   void uartSent(std::uint8_t byte, Nanoseconds at) override;

@@ -90,6 +90,7 @@ void LiveSession::turn() {
   }
   if (StopSignals::received() != 0) {
     quit_ = true;
+    stoppedBy_ = StopSignals::describe(StopSignals::received());
     board_.context().requestStop();
     return;
   }
@@ -100,6 +101,7 @@ void LiveSession::turn() {
   if (view_) {
     if (!view_->handleKeys()) {
       quit_ = true;
+      stoppedBy_ = "the quit key (q)";
       board_.context().requestStop();
       return;
     }
@@ -134,7 +136,7 @@ void LiveSession::say(std::string message) {
   }
 }
 
-void LiveSession::end() {
+void LiveSession::end(const RunEnding& ending) {
   board_.scheduler.cancel(turnEvent_);
   if (std::exchange(begun_, false)) {
     board_.observers.detach(this);
@@ -144,6 +146,9 @@ void LiveSession::end() {
     board_.observers.detach(port_.get());
   }
   // The terminal given back before the messages are written on it.
+  if (view_) {
+    view_->leave(stoppedBy_.empty() ? ending.cause : stoppedBy_, ending.timeToldElsewhere);
+  }
   view_.reset();
   signals_.reset();
   for (const std::string& message : heldMessages_) {

@@ -30,6 +30,15 @@ struct LiveOptions {
   bool view = false;
 };
 
+// How the run ended, as the runner knows it, for the summary that the view leaves behind.
+struct RunEnding {
+  // What ended the run ("--for 10s", "the scenario's end"), unless the session stopped it itself:
+  // its quit key, a stop signal.
+  std::string cause;
+  // Whether the runner tells the virtual time at the end itself (a scenario's summary line).
+  bool timeToldElsewhere = false;
+};
+
 class LiveSession final : public BoardObserver {
  public:
   // Host time between two turns of the session.
@@ -48,9 +57,10 @@ class LiveSession final : public BoardObserver {
   // Takes over the terminal for the view, catches the stop signals and starts the pace at the
   // board's present instant. `apply` acts on the view's keys.
   void begin(BoardView::ApplyLine apply);
-  // Ends the session: the bytes sent go out, the terminal is given back, the link removed, and
-  // the messages held while the view had the terminal are written, with what is left to say.
-  void end();
+  // Ends the session: the bytes sent go out, the terminal is given back with the view's summary
+  // on it, the link removed, and the messages held while the view had the terminal are written,
+  // with what is left to say.
+  void end(const RunEnding& ending = {});
 
   // A debugger held the board: the pace starts again from here, as if the run had just begun.
   void stoodStill(Nanoseconds at) override;
@@ -75,6 +85,8 @@ class LiveSession final : public BoardObserver {
   bool begun_ = false;  // and listening to the board
   bool saidBehind_ = false;
   bool quit_ = false;
+  // What stopped the run when the session did, for the view's summary.
+  std::string stoppedBy_;
   std::optional<Nanoseconds> lastLateAt_;
   std::optional<Nanoseconds> lastDraw_;
   std::unique_ptr<PtyLink> pty_;

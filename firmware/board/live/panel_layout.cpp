@@ -2,12 +2,13 @@
 #include "panel_layout.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "glyph_dots.h"
-#include "scenario/text_escapes.h"
+#include "pin_rows.h"
 #include "trace_line.h"
 #include "view_keys.h"
 
@@ -19,23 +20,6 @@ constexpr std::string_view kCircledDigits[] = {"\u24EA", "\u2460", "\u2461", "\u
 // Where the glyph patterns start, right of the LCD's box.
 constexpr std::size_t kGlyphColumn = 24;
 constexpr std::size_t kGlyphPitch = kGlyphTextColumns + 2;
-// Row headings are padded to one width so that the values line up.
-constexpr std::size_t kHeadingWidth = 9;
-
-PanelLine headed(std::string_view heading) {
-  PanelLine line;
-  line.add(fmt::format("{:<{}}", heading, kHeadingWidth), Tone::Heading);
-  return line;
-}
-
-void addState(PanelLine& line, std::string_view name, bool active, std::string_view activeWord,
-              std::string_view restWord) {
-  if (line.columns() > kHeadingWidth) {
-    line.add("  ");
-  }
-  line.add(fmt::format("{} ", name));
-  line.add(std::string(active ? activeWord : restWord), active ? Tone::Lit : Tone::Dim);
-}
 
 void padTo(PanelLine& line, std::size_t column) {
   const std::size_t width = line.columns();
@@ -111,25 +95,6 @@ std::vector<PanelLine> lcdLines(const BoardFacts& facts) {
   return lines;
 }
 
-PanelLine outputsLine(const BoardFacts& facts) {
-  PanelLine line = headed("Outputs");
-  addState(line, "LED2", facts.led2, "on", "off");
-  addState(line, "LED3", facts.led3, "on", "off");
-  addState(line, "CommandeDeclenchement (trip)", facts.trip, "on", "off");
-  addState(line, "alim (supply)", facts.supply, "on", "off");
-  return line;
-}
-
-PanelLine inputsLine(const BoardFacts& facts) {
-  PanelLine line = headed("Inputs");
-  // Push-buttons read 0 pressed.
-  addState(line, "SW1", !facts.sw1, "pressed", "released");
-  addState(line, "BP1", !facts.bp1, "pressed", "released");
-  addState(line, "BP2", !facts.bp2, "pressed", "released");
-  addState(line, "Pin_7", facts.pin7, "1", "0");
-  return line;
-}
-
 PanelLine sensorsLine(const BoardFacts& facts) {
   PanelLine line = headed("Sensors");
   line.add(fmt::format("LM335 {:.2f} \u00B0C   battery {:.2f} V   DS1621 {:.2f} \u00B0C", facts.lm335Celsius,
@@ -157,91 +122,205 @@ PanelLine faultsLine(const FaultsInForce& faults) {
 
 Tone serialTone(std::string_view kind) { return kind == "rx" ? Tone::Lit : Tone::Plain; }
 
-// The legend, wrapped to the width: each key with what it does.
-std::vector<PanelLine> legendLines(std::size_t columns) {
+// The legend, wrapped to the width as the terminal will show it (ASCII spells the degree sign
+// wider): each key with what it does.
+std::vector<PanelLine> legendLines(std::size_t columns, bool utf8) {
   std::vector<PanelLine> lines{headed("Keys")};
   for (const KeyBinding& binding : keyBindings()) {
     const std::string keys =
         binding.keys.size() == 2 ? fmt::format("{}/{}", binding.keys[0], binding.keys[1]) : std::string(binding.keys);
-    const std::size_t width = columnsOf(keys) + 1 + columnsOf(binding.does);
+    const std::string does = shownSpelling(legendWords(binding), utf8);
+    const std::size_t width = columnsOf(keys) + 1 + columnsOf(does);
     if (lines.back().columns() + width > columns && lines.back().columns() > kHeadingWidth) {
       lines.push_back(PanelLine{});
       lines.back().add(std::string(kHeadingWidth, ' '));
     }
-    lines.back().add(keys, Tone::Key).add(" ").add(std::string(binding.does)).add("  ");
+    lines.back().add(keys, Tone::Key).add(" ").add(does).add("  ");
   }
   return lines;
 }
 
-std::vector<PanelLine> bottomLines(const PanelContent& content, std::size_t columns) {
-  std::vector<PanelLine> lines;
-  const std::string& note = content.serial.latestNote();
-  lines.push_back(
-      headed("Note").add(note.empty() ? std::string("none") : note, note.empty() ? Tone::Dim : Tone::Plain));
-  lines.push_back(headed("Key").add(std::string(content.keyMessage)));
-  lines.push_back(headed("Run").add(content.status.message, Tone::Alert));
-  for (PanelLine& line : legendLines(columns)) {
-    lines.push_back(std::move(line));
+// What each row belongs to, for telling what a small terminal left out.
+enum class Panel : std::uint8_t {
+  None,
+  Status,
+  Port,
+  Lcd,
+  Outputs,
+  Inputs,
+  Sensors,
+  Faults,
+  Serial,
+  Note,
+  Key,
+  Run,
+  Keys
+};
+
+// The panels by the headings of their rows.
+std::string_view nameOf(Panel panel) {
+  switch (panel) {
+    case Panel::None: break;
+    case Panel::Status: return "status";
+    case Panel::Port: return "serial port";
+    case Panel::Lcd: return "LCD";
+    case Panel::Outputs: return "outputs";
+    case Panel::Inputs: return "inputs";
+    case Panel::Sensors: return "sensors";
+    case Panel::Faults: return "faults";
+    case Panel::Serial: return "serial";
+    case Panel::Note: return "note";
+    case Panel::Key: return "key";
+    case Panel::Run: return "run";
+    case Panel::Keys: return "keys";
   }
-  return lines;
+  return "";
+}
+
+struct Row {
+  PanelLine line;
+  // None for a blank row, whose loss is no loss.
+  Panel panel = Panel::None;
+};
+
+// The board, top down: status, port, LCD, pins, sensors, faults.
+std::vector<Row> boardRows(const PanelContent& content) {
+  const LiveStatus& status = content.status;
+  std::vector<Row> rows{{statusLine(status), Panel::Status},
+                        {portLine(status), status.ptyPath ? Panel::Port : Panel::None}};
+  for (PanelLine& line : lcdLines(content.facts)) {
+    rows.push_back({std::move(line), Panel::Lcd});
+  }
+  rows.push_back({});
+  rows.push_back({outputsLine(content.facts), Panel::Outputs});
+  rows.push_back({inputsLine(content.facts), Panel::Inputs});
+  rows.push_back({sensorsLine(content.facts), Panel::Sensors});
+  rows.push_back({faultsLine(content.facts.faults), Panel::Faults});
+  rows.push_back({});
+  return rows;
+}
+
+std::vector<Row> bottomRows(const PanelContent& content, std::size_t columns, bool utf8) {
+  const std::string& note = content.serial.latestNote();
+  std::vector<Row> rows{
+      {headed("Note").add(note.empty() ? std::string("none") : note, note.empty() ? Tone::Dim : Tone::Plain),
+       Panel::Note},
+      {headed("Key").add(std::string(content.keyMessage)), Panel::Key},
+      {headed("Run").add(content.status.message, Tone::Alert), Panel::Run},
+  };
+  for (PanelLine& line : legendLines(columns, utf8)) {
+    rows.push_back({std::move(line), Panel::Keys});
+  }
+  return rows;
+}
+
+// How many rows of each part a terminal keeps: the bottom's last rows first, then the board
+// from its top, then the serial section in what is left, if that holds its heading and a line.
+struct Fit {
+  std::size_t board = 0;
+  std::size_t bottom = 0;
+  std::size_t serial = 0;
+};
+
+Fit fitInto(std::size_t rows, std::size_t boardRows, std::size_t bottomRows) {
+  Fit fit;
+  fit.bottom = std::min(bottomRows, rows);
+  fit.board = std::min(boardRows, rows - fit.bottom);
+  const std::size_t spare = rows - fit.board - fit.bottom;
+  fit.serial = spare > 1 ? spare : 0;
+  return fit;
+}
+
+std::vector<std::string> leftOutBy(const Fit& fit, const std::vector<Row>& board, const std::vector<Row>& bottom) {
+  struct Count {
+    Panel panel;
+    std::size_t kept = 0;
+    std::size_t all = 0;
+  };
+  // Top to bottom; a panel's rows are together.
+  std::vector<Count> counts;
+  const auto count = [&counts](Panel panel, bool kept) {
+    if (panel == Panel::None) {
+      return;
+    }
+    if (counts.empty() || counts.back().panel != panel) {
+      counts.push_back(Count{panel});
+    }
+    counts.back().all += 1;
+    counts.back().kept += kept ? 1 : 0;
+  };
+  for (std::size_t i = 0; i < board.size(); ++i) {
+    count(board[i].panel, i < fit.board);
+  }
+  count(Panel::Serial, fit.serial > 0);
+  for (std::size_t i = 0; i < bottom.size(); ++i) {
+    count(bottom[i].panel, i >= bottom.size() - fit.bottom);
+  }
+  std::vector<std::string> names;
+  for (const Count& c : counts) {
+    if (c.kept == 0) {
+      names.emplace_back(nameOf(c.panel));
+    } else if (c.kept < c.all) {
+      names.push_back(fmt::format("part of {}", nameOf(c.panel)));
+    }
+  }
+  return names;
+}
+
+PanelLine serialHeading(const SerialLog& serial) {
+  return headed("Serial")
+      .add(fmt::format("{} bytes sent, {} received", serial.bytesSent(), serial.bytesReceived()))
+      .add("   tx sent, rx received, frame decoded from what was sent", Tone::Dim);
 }
 
 }  // namespace
 
-std::vector<PanelLine> composePanel(const PanelContent& content, const PanelSize& size) {
-  if (size.rows <= 0) {
-    return {};
-  }
-  const auto rows = static_cast<std::size_t>(size.rows);
+PanelScreen composePanel(const PanelContent& content, const PanelSize& size) {
+  const auto rows = static_cast<std::size_t>(std::max(size.rows, 0));
   const auto columns = static_cast<std::size_t>(std::max(size.columns, 0));
+  std::vector<Row> board = boardRows(content);
+  std::vector<Row> bottom = bottomRows(content, columns, size.utf8);
 
-  std::vector<PanelLine> top{statusLine(content.status), portLine(content.status)};
-  for (PanelLine& line : lcdLines(content.facts)) {
-    top.push_back(std::move(line));
+  PanelScreen screen;
+  Fit fit = fitInto(rows, board.size(), bottom.size());
+  screen.leftOut = leftOutBy(fit, board, bottom);
+  // The notice takes its row from what would have shown last; only the legend's last row, the
+  // quit key's, goes before it.
+  const bool notice = !screen.leftOut.empty() && rows > 1;
+  if (notice) {
+    fit = fitInto(rows - 1, board.size(), bottom.size());
+    screen.leftOut = leftOutBy(fit, board, bottom);
   }
-  top.push_back(PanelLine{});
-  top.push_back(outputsLine(content.facts));
-  top.push_back(inputsLine(content.facts));
-  top.push_back(sensorsLine(content.facts));
-  top.push_back(faultsLine(content.facts.faults));
-  top.push_back(PanelLine{});
 
-  std::vector<PanelLine> bottom = bottomLines(content, columns);
-  if (bottom.size() > rows) {
-    bottom.erase(bottom.begin(), bottom.end() - static_cast<std::ptrdiff_t>(rows));
+  std::vector<PanelLine>& lines = screen.lines;
+  for (std::size_t i = 0; i < fit.board; ++i) {
+    lines.push_back(std::move(board[i].line));
   }
-  top.resize(std::min(top.size(), rows - bottom.size()));
-
-  std::vector<PanelLine> lines = std::move(top);
-  const std::size_t spare = rows - lines.size() - bottom.size();
-  if (spare > 1) {
-    lines.push_back(
-        headed("Serial")
-            .add(fmt::format("{} bytes sent, {} received", content.serial.bytesSent(), content.serial.bytesReceived()))
-            .add("   tx sent, rx received, frame decoded from what was sent", Tone::Dim));
+  if (fit.serial > 0) {
+    lines.push_back(serialHeading(content.serial));
     const std::deque<LogLine>& serial = content.serial.serialLines();
-    const std::size_t shown = std::min(spare - 1, serial.size());
+    const std::size_t shown = std::min(fit.serial - 1, serial.size());
     for (auto it = serial.end() - static_cast<std::ptrdiff_t>(shown); it != serial.end(); ++it) {
       lines.push_back(PanelLine{}.add(it->text, serialTone(it->kind)));
     }
   }
-  lines.resize(rows - bottom.size());
-  for (PanelLine& line : bottom) {
-    lines.push_back(std::move(line));
+  lines.resize(rows - fit.bottom - (notice ? 1 : 0));
+  if (notice) {
+    lines.push_back(PanelLine{}
+                        .add(std::string(kLeftOutNotice), Tone::Dim)
+                        .add(fmt::format("{}", fmt::join(screen.leftOut, ", "))));
+  }
+  for (std::size_t i = bottom.size() - fit.bottom; i < bottom.size(); ++i) {
+    lines.push_back(std::move(bottom[i].line));
   }
 
   for (PanelLine& line : lines) {
     for (Span& span : line.spans) {
-      // Some text comes from outside (the port's path, a run's message): none may drive the
-      // terminal or move the cursor off the layout.
-      span.text = runner::printableText(span.text);
-      if (!size.utf8) {
-        span.text = asciiSpelling(span.text);
-      }
+      span.text = shownSpelling(span.text, size.utf8);
     }
     line = cutLine(line, columns);
   }
-  return lines;
+  return screen;
 }
 
 }  // namespace tarvik::board::live

@@ -4,13 +4,17 @@
 // Promises: exactly as many lines as the terminal has rows, none wider than its columns; no
 // control byte and no malformed UTF-8 reaches the terminal, whatever came from outside (the
 // port's path, a message, the bytes on the link); an ASCII terminal gets ASCII only; the same
-// state gives the same screen; a terminal of 30 rows and 100 columns shows the LCD and the keys.
+// state gives the same screen; a terminal of 30 rows and 100 columns shows the LCD and the keys
+// and leaves nothing out; whatever a smaller one leaves out is named on screen when it has two
+// rows or more, and every panel it does not name shows its heading.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "board_facts.h"
 #include "fuzz_check.h"
@@ -62,6 +66,18 @@ bool wellFormedUtf8(std::string_view text) {
   return true;
 }
 
+// Each panel as the notice of what was left out names it, and how its first row begins (cut to
+// the headings' width, the narrowest terminal checked).
+struct PanelHeading {
+  std::string_view name;
+  std::string_view heading;
+};
+constexpr PanelHeading kPanelHeadings[] = {
+    {"status", "tarvik li"}, {"serial port", "serial po"}, {"LCD", "LCD  disp"},    {"outputs", "Outputs  "},
+    {"inputs", "Inputs   "}, {"sensors", "Sensors  "},     {"faults", "Faults   "}, {"serial", "Serial   "},
+    {"note", "Note     "},   {"key", "Key      "},         {"run", "Run      "},    {"keys", "Keys     "},
+};
+
 std::vector<std::string> texts(const std::vector<PanelLine>& lines) {
   std::vector<std::string> all;
   for (const PanelLine& line : lines) {
@@ -109,10 +125,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   status.behind = in.boolean();
   status.ptyBytesDropped = in.integer<std::uint64_t>(0, ~std::uint64_t{0});
-  for (bool* pin :
-       {&facts.led2, &facts.led3, &facts.trip, &facts.supply, &facts.sw1, &facts.bp1, &facts.bp2, &facts.pin7,
-        &facts.faults.ds1621Absent, &facts.faults.ds1621Stuck, &facts.faults.lcdStuckBusy, &facts.faults.i2cHeldLow}) {
-    *pin = in.boolean();
+  for (const WireFacts& wire : kWires) {
+    if (isPin(wire.wire)) {
+      facts.setLevel(wire.wire, in.boolean());
+    }
+  }
+  for (bool* fault :
+       {&facts.faults.ds1621Absent, &facts.faults.ds1621Stuck, &facts.faults.lcdStuckBusy, &facts.faults.i2cHeldLow}) {
+    *fault = in.boolean();
   }
   if (in.boolean()) {
     facts.faults.ds1621NackAtByte = in.integer<int>(0, 255);
@@ -134,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const PanelContent content{facts, status, serial, keyMessage};
   const PanelSize panelSize{rows, columns, utf8};
-  const std::vector<std::string> screen = texts(composePanel(content, panelSize));
+  const PanelScreen composed = composePanel(content, panelSize);
+  const std::vector<std::string> screen = texts(composed.lines);
 
   TARVIK_FUZZ_REQUIRE(screen.size() == static_cast<std::size_t>(std::max(rows, 0)), "{} lines for {} rows",
                       screen.size(), rows);
@@ -150,13 +171,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       TARVIK_FUZZ_REQUIRE(utf8 || byte < 0x80, "line {} is not ASCII on an ASCII terminal: {:?}", row, line);
     }
   }
-  TARVIK_FUZZ_REQUIRE(texts(composePanel(content, panelSize)) == screen, "the same state gave another screen");
+  TARVIK_FUZZ_REQUIRE(texts(composePanel(content, panelSize).lines) == screen, "the same state gave another screen");
+  const auto shows = [&](std::string_view piece) {
+    return std::any_of(screen.begin(), screen.end(),
+                       [&](const std::string& line) { return line.find(piece) != std::string::npos; });
+  };
+  const std::vector<std::string>& leftOut = composed.leftOut;
   if (rows >= 30 && columns >= 100) {
-    const auto shows = [&](std::string_view piece) {
-      return std::any_of(screen.begin(), screen.end(),
-                         [&](const std::string& line) { return line.find(piece) != std::string::npos; });
-    };
     TARVIK_FUZZ_REQUIRE(shows("LCD  display") && shows("q quit"), "a 30 x 100 terminal lacks the LCD or the keys");
+    TARVIK_FUZZ_REQUIRE(leftOut.empty(), "a 30 x 100 terminal left out {}", fmt::join(leftOut, ", "));
+  }
+  if (rows >= 2 && !leftOut.empty()) {
+    const std::string notice = fmt::format("{}{}", kLeftOutNotice, fmt::join(leftOut, ", "));
+    const std::string shown = firstColumns(notice, static_cast<std::size_t>(std::max(columns, 0)));
+    TARVIK_FUZZ_REQUIRE(std::find(screen.begin(), screen.end(), shown) != screen.end(),
+                        "{} rows left out {} without saying so", rows, fmt::join(leftOut, ", "));
+  }
+  if (columns >= static_cast<int>(kHeadingWidth)) {
+    for (const PanelHeading& panel : kPanelHeadings) {
+      const std::string_view name = panel.name;
+      if (name == "serial port" && !status.ptyPath) {
+        continue;
+      }
+      const bool named = std::find(leftOut.begin(), leftOut.end(), name) != leftOut.end() ||
+                         std::find(leftOut.begin(), leftOut.end(), fmt::format("part of {}", name)) != leftOut.end();
+      const bool headed = std::any_of(screen.begin(), screen.end(),
+                                      [&](const std::string& line) { return line.starts_with(panel.heading); });
+      TARVIK_FUZZ_REQUIRE(named || headed, "{} rows left out {} without naming it", rows, name);
+    }
   }
   return 0;
 }

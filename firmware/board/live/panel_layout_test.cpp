@@ -4,12 +4,14 @@
 #include "panel_layout.h"
 
 #include <algorithm>
+#include <regex>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "glyph_dots.h"
 #include "trace_serial_fixture.h"
+#include "view_keys.h"
 
 namespace tarvik::board::live {
 namespace {
@@ -18,8 +20,11 @@ class PanelLayoutTest : public ::testing::Test {
  protected:
   PanelLayoutTest() { facts.screen = LcdScreen{true, {"Temp : 23 \u00B0C    ", "Tension : 3.7 V "}}; }
 
-  [[nodiscard]] std::vector<PanelLine> compose(int rows = 40, int columns = 100, bool utf8 = true) const {
+  [[nodiscard]] PanelScreen screen(int rows = 40, int columns = 100, bool utf8 = true) const {
     return composePanel(PanelContent{facts, status, serial, keyMessage}, PanelSize{rows, columns, utf8});
+  }
+  [[nodiscard]] std::vector<PanelLine> compose(int rows = 40, int columns = 100, bool utf8 = true) const {
+    return screen(rows, columns, utf8).lines;
   }
   [[nodiscard]] std::vector<std::string> texts(int rows = 40, int columns = 100, bool utf8 = true) const {
     std::vector<std::string> lines;
@@ -99,10 +104,10 @@ TEST_F(PanelLayoutTest, ShownGlyphsAreDrawnBesideTheLcdUnderTheirDigit) {
 }
 
 TEST_F(PanelLayoutTest, PinsSensorsAndFaults) {
-  facts.led2 = true;
-  facts.supply = true;
-  facts.sw1 = false;
-  facts.pin7 = true;
+  facts.setLevel(Wire::LED2, true);
+  facts.setLevel(Wire::alim, true);
+  facts.setLevel(Wire::SW1, false);
+  facts.setLevel(Wire::Pin_7, true);
   facts.lm335Celsius = 21.5;
   facts.batteryVolts = 3.8;
   facts.ds1621Celsius = -5;
@@ -118,6 +123,37 @@ TEST_F(PanelLayoutTest, PinsSensorsAndFaults) {
   facts.faults.adcSarBatCount = 300;
   lines = texts();
   EXPECT_TRUE(shows(lines, "Faults   DS1621 NACK at byte 1, LCD stuck busy, ADC_SAR_BAT forced to 300"));
+}
+
+TEST_F(PanelLayoutTest, EveryPinShowsByItsWireTableNameInTheRowOfItsRole) {
+  struct Words {
+    WireRole role;
+    std::string_view row;
+    std::string_view atRest;
+    std::string_view moved;
+  };
+  const Words table[] = {{WireRole::Output, "Outputs  ", "off", "on"},
+                         {WireRole::PushButton, "Inputs   ", "released", "pressed"},
+                         {WireRole::Input, "Inputs   ", "0", "1"}};
+  for (const WireFacts& wire : kWires) {
+    if (!isPin(wire.wire)) {
+      continue;
+    }
+    const Words& words =
+        *std::find_if(std::begin(table), std::end(table), [&](const Words& w) { return w.role == wire.role; });
+    for (const bool moved : {false, true}) {
+      facts.levels = restLevels();
+      facts.setLevel(wire.wire, moved != wire.restLevel);
+      const auto lines = texts();
+      const int row = lineWith(lines, words.row);
+      ASSERT_GE(row, 0) << words.row;
+      // The name as the table spells it, then what the view adds in brackets, then the word.
+      const std::regex shown(
+          fmt::format("  {}( \\([a-z]+\\))? {}(  |$)", wire.name, moved ? words.moved : words.atRest));
+      EXPECT_TRUE(std::regex_search(lines[static_cast<std::size_t>(row)], shown))
+          << wire.name << (moved ? " moved: " : " at rest: ") << lines[static_cast<std::size_t>(row)];
+    }
+  }
 }
 
 TEST_F(PanelLayoutTest, StatusLineTellsTimePaceAndPort) {
@@ -214,6 +250,97 @@ TEST_F(PanelLayoutTest, AnySizeGivesExactlyItsRowsCutToItsColumns) {
   // The legend outlasts the rest in a short terminal.
   EXPECT_TRUE(shows(texts(6, 80), "q quit"));
   EXPECT_TRUE(shows(texts(24, 80), "Faults"));
+}
+
+// The legend wraps by the width the terminal shows, which ASCII makes wider ("deg" for the
+// degree sign): no key's words are ever cut at the right edge.
+TEST_F(PanelLayoutTest, EveryKeyOfTheLegendShowsWholeAtAnyWidth) {
+  for (int columns = 40; columns <= 300; ++columns) {
+    for (const bool utf8 : {true, false}) {
+      const auto lines = texts(60, columns, utf8);
+      for (const KeyBinding& binding : keyBindings()) {
+        const std::string keys = binding.keys.size() == 2 ? fmt::format("{}/{}", binding.keys[0], binding.keys[1])
+                                                          : std::string(binding.keys);
+        const std::string words = keys + " " + shownSpelling(legendWords(binding), utf8);
+        EXPECT_TRUE(shows(lines, words)) << words << " at " << columns << (utf8 ? " columns" : " ASCII columns");
+      }
+    }
+  }
+}
+
+TEST_F(PanelLayoutTest, ASmallTerminalNamesWhatItLeftOut) {
+  // Each panel by its name in the notice and the heading its first row begins with.
+  struct Panel {
+    std::string_view name;
+    std::string_view heading;
+  };
+  const Panel panels[] = {
+      {"status", "tarvik live"}, {"serial port", "serial port"}, {"LCD", "LCD  display"}, {"outputs", "Outputs  "},
+      {"inputs", "Inputs   "},   {"sensors", "Sensors  "},       {"faults", "Faults   "}, {"serial", "Serial   "},
+      {"note", "Note     "},     {"key", "Key      "},           {"run", "Run      "},    {"keys", "Keys     "},
+  };
+  struct Case {
+    int rows;
+    bool pty;
+    std::vector<std::string> leftOut;
+  };
+  // At 100 columns the board takes 13 rows, the serial section 2, and note, key, run and the
+  // legend 6: 21 in all.
+  const Case cases[] = {
+      {21, false, {}},
+      {20, false, {"serial"}},
+      {18, false, {"faults", "serial"}},
+      {14, false, {"outputs", "inputs", "sensors", "faults", "serial"}},
+      {12, false, {"part of LCD", "outputs", "inputs", "sensors", "faults", "serial"}},
+      {6, false, {"status", "LCD", "outputs", "inputs", "sensors", "faults", "serial", "note"}},
+      {6, true, {"status", "serial port", "LCD", "outputs", "inputs", "sensors", "faults", "serial", "note"}},
+      {2,
+       false,
+       {"status", "LCD", "outputs", "inputs", "sensors", "faults", "serial", "note", "key", "run", "part of keys"}},
+      {1,
+       false,
+       {"status", "LCD", "outputs", "inputs", "sensors", "faults", "serial", "note", "key", "run", "part of keys"}},
+  };
+  for (const Case& c : cases) {
+    status.ptyPath = c.pty ? std::optional<std::string>("out/b.pty") : std::nullopt;
+    const PanelScreen composed = screen(c.rows, 100);
+    EXPECT_EQ(composed.leftOut, c.leftOut) << c.rows << " rows";
+    std::vector<std::string> lines;
+    for (const PanelLine& line : composed.lines) {
+      lines.push_back(line.text());
+    }
+    const auto startsWith = [&lines](std::string_view heading) {
+      return std::any_of(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.starts_with(heading); });
+    };
+    const std::string notice = fmt::format("{}{}", kLeftOutNotice, fmt::join(c.leftOut, ", "));
+    const int noticeRow = lineWith(lines, kLeftOutNotice);
+    if (c.leftOut.empty() || c.rows == 1) {
+      EXPECT_EQ(noticeRow, -1) << c.rows << " rows";
+    } else {
+      ASSERT_GE(noticeRow, 0) << c.rows << " rows";
+      EXPECT_EQ(lines[static_cast<std::size_t>(noticeRow)], firstColumns(notice, 100)) << c.rows << " rows";
+      // Right above what is kept of the bottom rows: note, key, run and the legend.
+      for (std::size_t row = static_cast<std::size_t>(noticeRow) + 1; row < lines.size(); ++row) {
+        const std::string_view start = std::string_view(lines[row]).substr(0, kHeadingWidth);
+        EXPECT_TRUE(start == "Note     " || start == "Key      " || start == "Run      " || start == "Keys     " ||
+                    start == std::string(kHeadingWidth, ' '))
+            << c.rows << " rows, row " << row << ": " << lines[row];
+      }
+    }
+    // What the notice names is gone; what it does not name is there.
+    for (const Panel& panel : panels) {
+      if (panel.name == "serial port" && !c.pty) {
+        continue;
+      }
+      // Which of its rows a panel cut short keeps depends on the panel.
+      if (std::find(c.leftOut.begin(), c.leftOut.end(), fmt::format("part of {}", panel.name)) != c.leftOut.end()) {
+        continue;
+      }
+      const bool named = std::find(c.leftOut.begin(), c.leftOut.end(), panel.name) != c.leftOut.end();
+      EXPECT_NE(startsWith(panel.heading), named) << panel.name << " at " << c.rows << " rows";
+    }
+  }
 }
 
 }  // namespace

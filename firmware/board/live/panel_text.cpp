@@ -4,6 +4,10 @@
 #include <array>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "scenario/text_escapes.h"
+
 namespace tarvik::board::live {
 namespace {
 
@@ -45,6 +49,12 @@ std::string PanelLine::text() const {
     all += span.text;
   }
   return all;
+}
+
+PanelLine headed(std::string_view heading) {
+  PanelLine line;
+  line.add(fmt::format("{:<{}}", heading, kHeadingWidth), Tone::Heading);
+  return line;
 }
 
 std::size_t columnsOf(std::string_view text) {
@@ -103,6 +113,11 @@ std::string asciiSpelling(std::string_view utf8) {
     i = end;
   }
   return ascii;
+}
+
+std::string shownSpelling(std::string_view text, bool utf8) {
+  std::string shown = runner::printableText(text);
+  return utf8 ? shown : asciiSpelling(shown);
 }
 
 }  // namespace tarvik::board::live

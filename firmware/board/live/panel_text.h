@@ -28,6 +28,11 @@ struct PanelLine {
   [[nodiscard]] std::string text() const;
 };
 
+// Row headings are padded to one width so that the values of the rows line up.
+inline constexpr std::size_t kHeadingWidth = 9;
+// A line that starts with `heading`, padded to the headings' width.
+[[nodiscard]] PanelLine headed(std::string_view heading);
+
 // Characters (UTF-8 code points) in `text`.
 [[nodiscard]] std::size_t columnsOf(std::string_view text);
 // The first `columns` characters of `text`.
@@ -37,5 +42,9 @@ struct PanelLine {
 // The text in ASCII: the degree sign as "deg", user glyphs as "[0]".."[7]", box and block
 // drawing as + - | and ' . :, arrows as -> and <-; any other character as "?".
 [[nodiscard]] std::string asciiSpelling(std::string_view utf8);
+// The text as a terminal may be given it: control bytes and malformed UTF-8 escaped as scenario
+// texts write them (some text comes from outside: the port's path, a run's message), then in
+// ASCII when the terminal cannot show UTF-8.
+[[nodiscard]] std::string shownSpelling(std::string_view text, bool utf8);
 
 }  // namespace tarvik::board::live

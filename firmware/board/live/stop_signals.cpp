@@ -34,4 +34,13 @@ StopSignals::~StopSignals() {
 
 int StopSignals::received() { return receivedSignal; }
 
+std::string StopSignals::describe(int signal) {
+  switch (signal) {
+    case SIGINT: return "Ctrl-C (SIGINT)";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "a closed terminal (SIGHUP)";
+    default: return "signal " + std::to_string(signal);
+  }
+}
+
 }  // namespace tarvik::board::live

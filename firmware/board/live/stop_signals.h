@@ -5,6 +5,7 @@
 #pragma once
 
 #include <csignal>
+#include <string>
 
 namespace tarvik::board::live {
 
@@ -18,6 +19,8 @@ class StopSignals {
 
   // The signal that asked to stop, or 0.
   [[nodiscard]] static int received();
+  // A stop signal as the person who sent it knows it: "Ctrl-C (SIGINT)".
+  [[nodiscard]] static std::string describe(int signal);
 
  private:
   struct sigaction previousInterrupt_ {};

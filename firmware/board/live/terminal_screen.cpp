@@ -79,13 +79,32 @@ TerminalScreen::TerminalScreen() {
   }
 }
 
-TerminalScreen::~TerminalScreen() {
+TerminalScreen::~TerminalScreen() { release(); }
+
+void TerminalScreen::release() {
+  if (screen_ == nullptr) {
+    return;
+  }
   endwin();
   delscreen(screen_);
+  screen_ = nullptr;
   std::setlocale(LC_CTYPE, savedCharacterType_.c_str());
 }
 
+void TerminalScreen::giveBack(const std::vector<std::string>& lines) {
+  release();
+  // Through the stream that curses drew on, so that they come after all it sent.
+  for (const std::string& line : lines) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+  }
+  std::fflush(stdout);
+}
+
 PanelSize TerminalScreen::size() const {
+  if (screen_ == nullptr) {
+    return PanelSize{0, 0, utf8_};
+  }
   int rows = 0;
   int columns = 0;
   getmaxyx(stdscr, rows, columns);
@@ -93,6 +112,9 @@ PanelSize TerminalScreen::size() const {
 }
 
 std::optional<int> TerminalScreen::nextKey() {
+  if (screen_ == nullptr) {
+    return std::nullopt;
+  }
   const int key = getch();
   if (key == ERR) {
     return std::nullopt;
@@ -101,6 +123,9 @@ std::optional<int> TerminalScreen::nextKey() {
 }
 
 void TerminalScreen::show(const std::vector<PanelLine>& lines) {
+  if (screen_ == nullptr) {
+    return;
+  }
   const bool colours = has_colors();
   const PanelSize shown = size();
   int row = 0;

@@ -27,8 +27,13 @@ class TerminalScreen {
   // The next key waiting (a character, or one of curses' KEY_ codes such as KEY_RESIZE).
   [[nodiscard]] std::optional<int> nextKey();
   void show(const std::vector<PanelLine>& lines);
+  // Gives the terminal back as it was and writes `lines` on it, where they stay once the run is
+  // over; nothing is drawn or read after.
+  void giveBack(const std::vector<std::string>& lines);
 
  private:
+  void release();
+
   std::string savedCharacterType_;
   bool utf8_ = false;
   ::screen* screen_ = nullptr;

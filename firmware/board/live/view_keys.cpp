@@ -30,9 +30,13 @@ std::vector<std::string> ds1621FaultsBut(const BoardFacts& facts, Ds1621Fault wi
 
 KeyEffect lines(std::vector<std::string> lines) { return KeyEffect{std::move(lines), false, {}}; }
 
-KeyEffect toggleButton(std::string_view button, bool level) {
-  // At rest a push-button reads 1.
-  return lines({fmt::format("{} {}", level ? "press" : "release", button)});
+KeyEffect togglePin(Wire pin, const BoardFacts& facts) {
+  const WireFacts& wire = factsOf(pin);
+  const bool level = facts.level(pin);
+  if (wire.role == WireRole::PushButton) {
+    return lines({fmt::format("{} {}", level == wire.restLevel ? "press" : "release", wire.name)});
+  }
+  return lines({fmt::format("set {} {}", wire.name, level ? 0 : 1)});
 }
 
 KeyEffect stepValue(char key, std::string_view input, double current, double step, double lowest = -INFINITY) {
@@ -80,39 +84,38 @@ KeyEffect clearFaults(const BoardFacts& facts) {
 }
 
 constexpr std::array kBindings{
-    KeyBinding{"1", "SW1", [](char, const BoardFacts& f) { return toggleButton("SW1", f.sw1); }},
-    KeyBinding{"2", "BP1", [](char, const BoardFacts& f) { return toggleButton("BP1", f.bp1); }},
-    KeyBinding{"3", "BP2", [](char, const BoardFacts& f) { return toggleButton("BP2", f.bp2); }},
-    KeyBinding{"7", "Pin_7 0/1",
-               [](char, const BoardFacts& f) { return lines({fmt::format("set Pin_7 {}", f.pin7 ? 0 : 1)}); }},
-    KeyBinding{"tT", "LM335 -/+1 \u00B0C",
+    KeyBinding{.keys = "1", .pin = Wire::SW1},
+    KeyBinding{.keys = "2", .pin = Wire::BP1},
+    KeyBinding{.keys = "3", .pin = Wire::BP2},
+    KeyBinding{.keys = "7", .pin = Wire::Pin_7},
+    KeyBinding{"tT", std::nullopt, "LM335 -/+1 \u00B0C",
                [](char k, const BoardFacts& f) { return stepValue(k, "lm335", f.lm335Celsius, 1.0); }},
     // The scenario language refuses a negative battery voltage.
-    KeyBinding{"bB", "battery -/+0.1 V",
+    KeyBinding{"bB", std::nullopt, "battery -/+0.1 V",
                [](char k, const BoardFacts& f) { return stepValue(k, "battery", f.batteryVolts, 0.1, 0.0); }},
-    KeyBinding{"dD", "DS1621 -/+0.5 \u00B0C",
+    KeyBinding{"dD", std::nullopt, "DS1621 -/+0.5 \u00B0C",
                [](char k, const BoardFacts& f) { return stepValue(k, "ds1621", f.ds1621Celsius, 0.5); }},
-    KeyBinding{"a", "DS1621 absent",
+    KeyBinding{"a", std::nullopt, "DS1621 absent",
                [](char, const BoardFacts& f) {
                  return f.faults.ds1621Absent ? lines(ds1621FaultsBut(f, Ds1621Fault::Absent))
                                               : lines({"ds1621 absent"});
                }},
-    KeyBinding{"n", "DS1621 NACK byte 0-3/off", [](char, const BoardFacts& f) { return cycleNack(f); }},
-    KeyBinding{"s", "DS1621 stuck",
+    KeyBinding{"n", std::nullopt, "DS1621 NACK byte 0-3/off", [](char, const BoardFacts& f) { return cycleNack(f); }},
+    KeyBinding{"s", std::nullopt, "DS1621 stuck",
                [](char, const BoardFacts& f) {
                  return f.faults.ds1621Stuck ? lines(ds1621FaultsBut(f, Ds1621Fault::Stuck)) : lines({"ds1621 stuck"});
                }},
-    KeyBinding{"l", "LCD stuck busy",
+    KeyBinding{"l", std::nullopt, "LCD stuck busy",
                [](char, const BoardFacts& f) {
                  return lines({fmt::format("lcd stuck-busy {}", f.faults.lcdStuckBusy ? "off" : "on")});
                }},
-    KeyBinding{"i", "I2C held low",
+    KeyBinding{"i", std::nullopt, "I2C held low",
                [](char, const BoardFacts& f) {
                  return lines({fmt::format("i2c held-low {}", f.faults.i2cHeldLow ? "off" : "on")});
                }},
-    KeyBinding{"e", "framing error in", [](char, const BoardFacts&) { return lines({"send-error"}); }},
-    KeyBinding{"c", "clear faults", [](char, const BoardFacts& f) { return clearFaults(f); }},
-    KeyBinding{"q", "quit",
+    KeyBinding{"e", std::nullopt, "framing error in", [](char, const BoardFacts&) { return lines({"send-error"}); }},
+    KeyBinding{"c", std::nullopt, "clear faults", [](char, const BoardFacts& f) { return clearFaults(f); }},
+    KeyBinding{"q", std::nullopt, "quit",
                [](char, const BoardFacts&) {
                  return KeyEffect{{}, true, {}};
                }},
@@ -122,6 +125,14 @@ constexpr std::array kBindings{
 
 std::span<const KeyBinding> keyBindings() { return kBindings; }
 
+std::string legendWords(const KeyBinding& binding) {
+  if (!binding.pin) {
+    return std::string(binding.does);
+  }
+  const WireFacts& wire = factsOf(*binding.pin);
+  return wire.role == WireRole::PushButton ? std::string(wire.name) : fmt::format("{} 0/1", wire.name);
+}
+
 std::optional<KeyEffect> keyEffect(int key, const BoardFacts& facts) {
   if (key <= 0 || key > 0x7F) {
     return std::nullopt;
@@ -129,7 +140,7 @@ std::optional<KeyEffect> keyEffect(int key, const BoardFacts& facts) {
   const char c = static_cast<char>(key);
   for (const KeyBinding& binding : kBindings) {
     if (binding.keys.find(c) != std::string_view::npos) {
-      return binding.effect(c, facts);
+      return binding.pin ? togglePin(*binding.pin, facts) : binding.effect(c, facts);
     }
   }
   return std::nullopt;

@@ -27,11 +27,18 @@ struct KeyEffect {
 struct KeyBinding {
   // The key, or a pair: lower case steps down, upper case up.
   std::string_view keys;
-  std::string_view does;
-  KeyEffect (*effect)(char key, const BoardFacts& facts);
+  // A key that works a pin toggles it as its role in the wire table says (a push-button pressed
+  // or released, an input set to 0 or 1); the legend names it as the table does.
+  std::optional<Wire> pin{};
+  // For a key that works no pin: what the legend says of it, and what it does.
+  std::string_view does{};
+  KeyEffect (*effect)(char key, const BoardFacts& facts) = nullptr;
 };
 
 [[nodiscard]] std::span<const KeyBinding> keyBindings();
+
+// What the legend says the key does: "SW1", "Pin_7 0/1", "LM335 -/+1 °C".
+[[nodiscard]] std::string legendWords(const KeyBinding& binding);
 
 // What `key` does on a board in the state `facts`, or nothing when it is none of the view's.
 [[nodiscard]] std::optional<KeyEffect> keyEffect(int key, const BoardFacts& facts);

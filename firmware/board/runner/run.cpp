@@ -175,6 +175,19 @@ std::string_view whatEndedTheRun(board::VirtualBoard& board, const board::live::
   return "stopped from outside the scenario";
 }
 
+// How the run ended, for the summary the view leaves on the terminal (the session knows its own
+// stops); a scenario's summary line tells the virtual time at the end.
+board::live::RunEnding liveRunEnding(const RunOptions& options, const board::VirtualBoard& board,
+                                     const ScenarioEngine& engine) {
+  board::live::RunEnding ending{.cause = "", .timeToldElsewhere = options.scenario.has_value()};
+  if (options.runFor && board.now() >= *options.runFor) {
+    ending.cause = fmt::format("--for {}", formatDuration(*options.runFor));
+  } else if (options.scenario && engine.finished()) {
+    ending.cause = engine.failure() ? "the scenario failed" : "the scenario's end";
+  }
+  return ending;
+}
+
 }  // namespace
 
 void ImageEntry::prepare(board::VirtualBoard& /*board*/) {}
@@ -287,7 +300,7 @@ int runImage(const RunOptions& options, ImageEntry& image, std::ostream& out, st
     }
     // The terminal first, so that what follows is written on a terminal given back.
     if (live) {
-      live->end();
+      live->end(liveRunEnding(options, board, engine));
     }
     finishRecorders(options, board, recorders);
     if (engine.failure()) {
@@ -296,7 +309,7 @@ int runImage(const RunOptions& options, ImageEntry& image, std::ostream& out, st
     }
   } catch (const std::exception& error) {
     if (live) {
-      live->end();
+      live->end({.cause = "an error (below)", .timeToldElsewhere = true});
     }
     err << fmt::format("the run stopped at {}: {}\n", formatInstant(board.now()), printableText(error.what()));
     status = kFailed;
