@@ -62,6 +62,7 @@ void SarAdc::startConversion() {
 
 void SarAdc::endConversion() {
   result_ = static_cast<std::int16_t>(sampled_);
+  observer_.conversionDone(wiring_.line, sampled_, scheduler_.now());
   interrupts_.raise(wiring_.line);
 }
 

@@ -43,6 +43,10 @@ void ObserverHub::interruptHandler(IrqLine line, bool running, Nanoseconds at) {
   for (auto* o : observers_) o->interruptHandler(line, running, at);
 }
 
+void ObserverHub::conversionDone(IrqLine line, int count, Nanoseconds at) {
+  for (auto* o : observers_) o->conversionDone(line, count, at);
+}
+
 void ObserverHub::stoodStill(Nanoseconds at) {
   for (auto* o : observers_) o->stoodStill(at);
 }

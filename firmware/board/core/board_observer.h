@@ -53,6 +53,8 @@ class BoardObserver {
                                 Nanoseconds /*at*/) {}
   // A line's handler started (`running`) or returned.
   virtual void interruptHandler(IrqLine /*line*/, bool /*running*/, Nanoseconds /*at*/) {}
+  // The converter whose end of conversion requests `line` has a new result, `count` (0..1023).
+  virtual void conversionDone(IrqLine /*line*/, int /*count*/, Nanoseconds /*at*/) {}
   // The whole board stood still while a debugger held the processor, and goes on now, at `at`:
   // nothing changed on it, but the host's time went by.
   virtual void stoodStill(Nanoseconds /*at*/) {}
@@ -73,6 +75,7 @@ class ObserverHub final : public BoardObserver {
   void note(std::string_view what, Nanoseconds at) override;
   void interruptRequest(IrqLine line, IrqRequest what, std::optional<IrqLine> running, Nanoseconds at) override;
   void interruptHandler(IrqLine line, bool running, Nanoseconds at) override;
+  void conversionDone(IrqLine line, int count, Nanoseconds at) override;
   void stoodStill(Nanoseconds at) override;
 
  private:

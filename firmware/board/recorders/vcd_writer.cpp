@@ -2,8 +2,10 @@
 #include "vcd_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -14,14 +16,34 @@ namespace tarvik::board {
 namespace {
 
 // One printable identifier per signal, in the header's order; letters keep every VCD reader happy.
-char identifier(std::size_t signal) { return static_cast<char>('A' + signal); }
+char identifier(std::size_t signal) { return static_cast<char>(signal < 26 ? 'A' + signal : 'a' + (signal - 26)); }
+
+constexpr std::size_t kFirstConverter = kWireCount + 2 * kIrqLineCount;
+// The converters, by the line their end of conversion requests.
+constexpr std::array kConverterLines{IrqLine::AdcSar1, IrqLine::AdcSarBat};
+constexpr unsigned kConverterBits = 10;
 
 std::size_t pendingSignal(IrqLine line) { return kWireCount + 2 * static_cast<std::size_t>(line); }
 std::size_t handlerSignal(IrqLine line) { return pendingSignal(line) + 1; }
+// The converter's bit `bit` (0 the least significant), its bits declared from the most
+// significant down.
+std::optional<std::size_t> resultBitSignal(IrqLine line, unsigned bit) {
+  for (std::size_t i = 0; i < kConverterLines.size(); ++i) {
+    if (kConverterLines[i] == line) {
+      return kFirstConverter + i * kConverterBits + (kConverterBits - 1 - bit);
+    }
+  }
+  return std::nullopt;
+}
 
 std::string signalName(std::size_t signal) {
   if (signal < kWireCount) {
     return std::string(kWires[signal].name);
+  }
+  if (signal >= kFirstConverter) {
+    const std::size_t converter = (signal - kFirstConverter) / kConverterBits;
+    const std::size_t bit = kConverterBits - 1 - (signal - kFirstConverter) % kConverterBits;
+    return fmt::format("{}_result[{}]", factsOf(kConverterLines[converter]).name, bit);
   }
   const IrqLineFacts& line = kIrqLines[(signal - kWireCount) / 2];
   return (signal - kWireCount) % 2 == 0 ? fmt::format("{}_pending", line.name) : std::string(line.handler);
@@ -92,7 +114,7 @@ void VcdWriter::writeHeader() {
 void VcdWriter::writeInitialDump() {
   out_ << "#0\n$dumpvars\n";
   for (std::size_t i = 0; i < kSignalCount; ++i) {
-    fmt::print(out_, "{}{}\n", written_[i] ? '1' : '0', identifier(i));
+    writeValue(i, written_[i]);
   }
   out_ << "$end\n";
   initialDumpWritten_ = true;
@@ -107,7 +129,19 @@ void VcdWriter::interruptRequest(IrqLine line, IrqRequest what, std::optional<Ir
 
 void VcdWriter::interruptHandler(IrqLine line, bool running, Nanoseconds at) { hold(handlerSignal(line), running, at); }
 
-void VcdWriter::hold(std::size_t signal, bool level, Nanoseconds at) {
+void VcdWriter::conversionDone(IrqLine line, int count, Nanoseconds at) {
+  for (unsigned bit = 0; bit < kConverterBits; ++bit) {
+    if (const auto signal = resultBitSignal(line, bit)) {
+      hold(*signal, (static_cast<unsigned>(count) >> bit) & 1u, at);
+    }
+  }
+}
+
+void VcdWriter::writeValue(std::size_t signal, std::uint32_t value) {
+  fmt::print(out_, "{}{}\n", value != 0 ? '1' : '0', identifier(signal));
+}
+
+void VcdWriter::hold(std::size_t signal, std::uint32_t level, Nanoseconds at) {
   if (at < 0 || at <= lastTimestamp_) {
     throw std::logic_error(fmt::format("{} changed at {} ns, after the VCD was written up to {} ns", signalName(signal),
                                        at, lastTimestamp_));
@@ -143,7 +177,7 @@ void VcdWriter::flushUpTo(Nanoseconds horizon) {
         writeTimestamp(at);
         stamped = true;
       }
-      fmt::print(out_, "{}{}\n", levels[i] ? '1' : '0', identifier(i));
+      writeValue(i, levels[i]);
       written_[i] = levels[i];
     }
   }

@@ -3,7 +3,10 @@
 //
 // Timescale 1 ns, one `wire` variable per line in scope `board`, named as in wires.h, then two
 // per interrupt line: NAME_pending, high while its request waits, and the handler's name, high
-// while the handler runs (interrupt_controller.h names them). The header
+// while the handler runs (interrupt_controller.h names them); then each converter's last result,
+// bit by bit from the most significant, NAME_result[9] to NAME_result[0], changing at each
+// conversion's end: a bus split into its bits, which sigrok reads (it reads no vectors) and
+// GTKWave gathers back into one. The header
 // holds no date or host detail, so the same run always gives the same bytes. Levels reported for
 // time 0 go into $dumpvars; after that, only real changes are written, in time order.
 //
@@ -50,21 +53,23 @@ class VcdWriter final : public BoardObserver {
   void wireChanged(Wire wire, bool level, Nanoseconds at) override;
   void interruptRequest(IrqLine line, IrqRequest what, std::optional<IrqLine> running, Nanoseconds at) override;
   void interruptHandler(IrqLine line, bool running, Nanoseconds at) override;
+  void conversionDone(IrqLine line, int count, Nanoseconds at) override;
 
   // Writes every held change and a last timestamp at `end`, so viewers show the run's full
   // length. Throws std::runtime_error if the output could not be written.
   void finish(Nanoseconds end);
 
  private:
-  // The wires, then each interrupt line's request and handler.
-  static constexpr std::size_t kSignalCount = kWireCount + 2 * kIrqLineCount;
-  using SignalLevels = std::array<bool, kSignalCount>;
+  // The wires, then each interrupt line's request and handler, then the two converters' results'
+  // ten bits each.
+  static constexpr std::size_t kSignalCount = kWireCount + 2 * kIrqLineCount + 2 * 10;
+  using SignalLevels = std::array<std::uint32_t, kSignalCount>;
 
   struct Change {
     Nanoseconds at;
     std::uint64_t order;  // keeps same-time changes in the order they were reported
     std::size_t signal;
-    bool level;
+    std::uint32_t level;
     bool operator>(const Change& other) const { return at != other.at ? at > other.at : order > other.order; }
   };
 
@@ -74,7 +79,9 @@ class VcdWriter final : public BoardObserver {
   void flushUpTo(Nanoseconds horizon);
   void writeTimestamp(Nanoseconds at);
   // Holds a change of signal `signal` (its name for the error if it comes too late).
-  void hold(std::size_t signal, bool level, Nanoseconds at);
+  void hold(std::size_t signal, std::uint32_t level, Nanoseconds at);
+  // A signal's value as the dump writes it, with its identifier.
+  void writeValue(std::size_t signal, std::uint32_t value);
 
   std::unique_ptr<std::ofstream> file_;
   std::ostream& out_;

@@ -41,13 +41,34 @@ constexpr const char* kHeader =
     "$var wire 1 R ISR_COMPTEUR_Interrupt $end\n"
     "$var wire 1 S ISR_1_pending $end\n"
     "$var wire 1 T ISR_1_Interrupt $end\n"
+    "$var wire 1 U ADC_SAR_1_result[9] $end\n"
+    "$var wire 1 V ADC_SAR_1_result[8] $end\n"
+    "$var wire 1 W ADC_SAR_1_result[7] $end\n"
+    "$var wire 1 X ADC_SAR_1_result[6] $end\n"
+    "$var wire 1 Y ADC_SAR_1_result[5] $end\n"
+    "$var wire 1 Z ADC_SAR_1_result[4] $end\n"
+    "$var wire 1 a ADC_SAR_1_result[3] $end\n"
+    "$var wire 1 b ADC_SAR_1_result[2] $end\n"
+    "$var wire 1 c ADC_SAR_1_result[1] $end\n"
+    "$var wire 1 d ADC_SAR_1_result[0] $end\n"
+    "$var wire 1 e ADC_SAR_BAT_result[9] $end\n"
+    "$var wire 1 f ADC_SAR_BAT_result[8] $end\n"
+    "$var wire 1 g ADC_SAR_BAT_result[7] $end\n"
+    "$var wire 1 h ADC_SAR_BAT_result[6] $end\n"
+    "$var wire 1 i ADC_SAR_BAT_result[5] $end\n"
+    "$var wire 1 j ADC_SAR_BAT_result[4] $end\n"
+    "$var wire 1 k ADC_SAR_BAT_result[3] $end\n"
+    "$var wire 1 l ADC_SAR_BAT_result[2] $end\n"
+    "$var wire 1 m ADC_SAR_BAT_result[1] $end\n"
+    "$var wire 1 n ADC_SAR_BAT_result[0] $end\n"
     "$upscope $end\n"
     "$enddefinitions $end\n";
 
-// $dumpvars of the board at rest, identifiers A to L in wires.h order, then no request pending and
-// no handler running.
+// $dumpvars of the board at rest, identifiers A to L in wires.h order, then no request pending, no
+// handler running and both converters' results 0.
 constexpr const char* kRestDump =
-    "#0\n$dumpvars\n1A\n1B\n1C\n1D\n1E\n0F\n1G\n1H\n0I\n0J\n0K\n0L\n0M\n0N\n0O\n0P\n0Q\n0R\n0S\n0T\n$end\n";
+    "#0\n$dumpvars\n1A\n1B\n1C\n1D\n1E\n0F\n1G\n1H\n0I\n0J\n0K\n0L\n0M\n0N\n0O\n0P\n0Q\n0R\n0S\n0T\n"
+    "0U\n0V\n0W\n0X\n0Y\n0Z\n0a\n0b\n0c\n0d\n0e\n0f\n0g\n0h\n0i\n0j\n0k\n0l\n0m\n0n\n$end\n";
 
 std::string afterDump(const std::string& vcd) {
   const auto end = vcd.find("$end\n", vcd.find("$dumpvars"));
@@ -69,9 +90,9 @@ TEST(VcdWriter, LevelsReportedAtTimeZeroAreTheInitialDump) {
   vcd.wireChanged(Wire::BP1, true, 0);  // the last report of an instant wins
   vcd.wireChanged(Wire::LED2, true, 10);
   vcd.finish(20);
-  EXPECT_THAT(
-      out.str(),
-      HasSubstr("$dumpvars\n1A\n1B\n1C\n1D\n1E\n1F\n1G\n1H\n0I\n0J\n0K\n0L\n0M\n0N\n0O\n0P\n0Q\n0R\n0S\n0T\n$end\n"));
+  EXPECT_THAT(out.str(),
+              HasSubstr("$dumpvars\n1A\n1B\n1C\n1D\n1E\n1F\n1G\n1H\n0I\n0J\n0K\n0L\n0M\n0N\n0O\n0P\n0Q\n0R\n0S\n0T\n"
+                        "0U\n0V\n0W\n0X\n0Y\n0Z\n0a\n0b\n0c\n0d\n0e\n0f\n0g\n0h\n0i\n0j\n0k\n0l\n0m\n0n\n$end\n"));
   EXPECT_EQ(afterDump(out.str()), "#10\n1K\n#20\n");
 }
 
@@ -90,6 +111,20 @@ TEST(VcdWriter, InterruptRequestsAndHandlersAreSignalsOfTheirOwn) {
   vcd.interruptRequest(IrqLine::Compteur, IrqRequest::Cleared, std::nullopt, 500);
   vcd.finish(600);
   EXPECT_EQ(afterDump(out.str()), "#100\n1M\n#150\n0M\n1N\n#200\n1S\n#300\n0N\n#400\n0S\n#600\n");
+}
+
+// A conversion's result, bit by bit from the most significant: 0x0F5 on ADC_SAR_1, then 0x0F4;
+// only the bits that change are written.
+TEST(VcdWriter, EachConversionsResultIsItsConvertersTenBits) {
+  std::ostringstream out;
+  VcdWriter vcd(out);
+  vcd.conversionDone(IrqLine::AdcSar1, 0x0F5, 100);
+  vcd.conversionDone(IrqLine::AdcSar1, 0x0F4, 200);
+  vcd.conversionDone(IrqLine::AdcSarBat, 0x200, 300);
+  vcd.finish(400);
+  // ADC_SAR_1_result[9] is U: its bits 7, 6, 5, 4, 2 and 0 are W, X, Y, Z, b and d;
+  // ADC_SAR_BAT_result[9] is e.
+  EXPECT_EQ(afterDump(out.str()), "#100\n1W\n1X\n1Y\n1Z\n1b\n1d\n#200\n0d\n#300\n1e\n#400\n");
 }
 
 TEST(VcdWriter, ChangesAnnouncedAheadAndOutOfOrderComeOutInTimeOrder) {
