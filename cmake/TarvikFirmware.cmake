@@ -1,9 +1,32 @@
 # Build helpers shared by the firmware images and the tests.
 
-# tarvik_add_image(NAME SOURCES src... [VARIABLES file])
-# An image's sources are compiled unchanged; on the host their `main` is renamed so that the
-# runner owns the process entry, and every function entry charges processor time so that loops
-# which never call a component still let virtual time run out.
+# tarvik_compile_as_image_firmware(TARGET)
+# On the host, the target's sources are an image's firmware (the image's own, or a module that images
+# share): every function entry charges processor time, so that loops which never call a component
+# still let virtual time run out; and the compiler describes their variables in full, whatever the
+# preset's debug level (asan's -g1 has line tables only, release none), since the runner finds the
+# image's variables in its executable's debug information. Debug information leaves the code as it
+# is. The folders of the sources are where the runner looks (tarvik_runner's
+# TARVIK_IMAGE_FIRMWARE_FOLDERS, read by firmware/board/runner/host_image_variables.cpp).
+# Nothing on the target, whose build describes every source already.
+function(tarvik_compile_as_image_firmware target)
+  if(NOT TARVIK_BACKEND STREQUAL "host")
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE -finstrument-functions -g)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(defined_in ${target} SOURCE_DIR)
+  foreach(source ${sources})
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${defined_in} NORMALIZE)
+    cmake_path(GET source PARENT_PATH folder)
+    cmake_path(RELATIVE_PATH folder BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
+    set_property(TARGET tarvik_runner APPEND PROPERTY TARVIK_IMAGE_FIRMWARE_FOLDERS ${folder})
+  endforeach()
+endfunction()
+
+# tarvik_add_image(NAME SOURCES src... [LIBRARIES lib...])
+# An image's sources are compiled unchanged; on the host as image firmware (above), with their
+# `main` renamed so that the runner owns the process entry.
 # On the target (TARVIK_BACKEND=target) the image is built by tarvik_add_target_image
 # (cmake/TarvikTarget.cmake) instead: sources unchanged, no renaming, no instrumentation.
 function(tarvik_add_image name)
@@ -11,22 +34,27 @@ function(tarvik_add_image name)
     tarvik_add_target_image(${name} ${ARGN})
     return()
   endif()
-  cmake_parse_arguments(IMG "" "VARIABLES" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(IMG "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_library(${name}_firmware OBJECT ${IMG_SOURCES})
   target_link_libraries(${name}_firmware PUBLIC tarvik_components ${IMG_LIBRARIES})
   target_compile_definitions(${name}_firmware PRIVATE main=tarvik_image_main)
-  target_compile_options(${name}_firmware PRIVATE -finstrument-functions)
-  add_executable(${name} ${IMG_VARIABLES})
+  tarvik_compile_as_image_firmware(${name}_firmware)
+  # No sources of its own: the firmware's objects, linked with the runner's entry.
+  add_executable(${name})
   target_link_libraries(${name} PRIVATE ${name}_firmware ${IMG_LIBRARIES} tarvik_runner_main)
   if(TARVIK_BACKEND STREQUAL "host")
     # The component layer's implementation chosen at build time: the virtual board's.
     target_link_libraries(${name} PRIVATE tarvik_board_backend)
   endif()
+  if(TARGET variables_device_test)
+    # Which compares the image's variables with those of its ELF.
+    add_dependencies(variables_device_test ${name})
+  endif()
   if(TARVIK_BENCHMARKS)
     # Every image gets its speed benchmark: one virtual hour with SW1 held and one released; its
     # quick run lasts ten virtual seconds.
     tarvik_add_benchmark(bench_${name}
-      SOURCES ${CMAKE_SOURCE_DIR}/firmware/board/bench/image_speed_bench.cpp ${IMG_VARIABLES}
+      SOURCES ${CMAKE_SOURCE_DIR}/firmware/board/bench/image_speed_bench.cpp
       LIBRARIES ${name}_firmware ${IMG_LIBRARIES} tarvik_runner tarvik_board_backend tarvik_bench_support
       QUICK_ARGS --virtual-time=10s)
     if(TARGET bench_tarvik_board)

@@ -29,7 +29,7 @@ add_compile_options(
 
 # tarvik_add_target_image(NAME SOURCES src... [LIBRARIES lib...])
 function(tarvik_add_target_image name)
-  cmake_parse_arguments(IMG "" "VARIABLES" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(IMG "" "" "SOURCES;LIBRARIES" ${ARGN})
   # The image's own code as objects, so that the size report can find their call graphs.
   add_library(${name}_firmware OBJECT ${IMG_SOURCES})
   target_link_libraries(${name}_firmware PUBLIC tarvik_components ${IMG_LIBRARIES})

@@ -47,7 +47,7 @@ class DebuggedImage final : public runner::ImageEntry {
 
   explicit DebuggedImage(Attach attach) : image_(ElfImage::load(kImage)), attach_(std::move(attach)) {}
 
-  [[nodiscard]] std::span<const ImageVariable> variables() const override { return {}; }
+  [[nodiscard]] ImageVariables variables() const override { return {}; }
   [[nodiscard]] const VariableMemory& memory() const override { return noVariables_; }
 
   void prepare(VirtualBoard& board) override {

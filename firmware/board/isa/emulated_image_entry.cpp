@@ -12,7 +12,6 @@
 #include "emulated_processor.h"
 #include "fault_report.h"
 #include "memory_map.h"
-#include "target_variables.h"
 
 namespace tarvik::board::isa {
 namespace {
@@ -45,21 +44,12 @@ class EmulatedImageEntry::CoreVariableMemory final : public VariableMemory {
 EmulatedImageEntry::EmulatedImageEntry(const std::filesystem::path& elf)
     : elf_(elf),
       image_(ElfImage::load(elf)),
+      // Every unit of the ELF is the image's: start-up, gate stubs and the image's own code.
+      variables_(elf, [](const std::filesystem::path& /*source*/) { return true; }),
       // Made now, so that what the core refuses (an image without the linker script's stack
       // symbols) is refused with the file, before any run.
       core_(std::make_unique<EmulatedCortexM3>(image_)),
-      memory_(std::make_unique<CoreVariableMemory>(*this)) {
-  const std::vector<TargetVariable> found = readTargetVariables(elf);
-  // The names first, all of them, so that the views into them stay put.
-  names_.reserve(found.size());
-  for (const TargetVariable& variable : found) {
-    names_.push_back(variable.name);
-  }
-  variables_.reserve(found.size());
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    variables_.push_back(ImageVariable{names_[i], found[i].type, found[i].address, found[i].size});
-  }
-}
+      memory_(std::make_unique<CoreVariableMemory>(*this)) {}
 
 EmulatedImageEntry::~EmulatedImageEntry() = default;
 

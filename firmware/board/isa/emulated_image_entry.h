@@ -13,6 +13,7 @@
 #include "elf_image.h"
 #include "emulated_cortex_m3.h"
 #include "gdb_server_link.h"
+#include "runner/debug_info_variables.h"
 #include "runner/run.h"
 
 namespace tarvik::board::isa {
@@ -24,7 +25,7 @@ class EmulatedImageEntry final : public runner::ImageEntry {
   explicit EmulatedImageEntry(const std::filesystem::path& elf);
   ~EmulatedImageEntry() override;
 
-  [[nodiscard]] std::span<const ImageVariable> variables() const override { return variables_; }
+  [[nodiscard]] ImageVariables variables() const override { return variables_.variables(); }
   [[nodiscard]] const VariableMemory& memory() const override;
 
   // Each run from now on is debugged through `link`, which must outlive the runs.
@@ -58,8 +59,7 @@ class EmulatedImageEntry final : public runner::ImageEntry {
 
   std::filesystem::path elf_;
   ElfImage image_;
-  std::vector<std::string> names_;
-  std::vector<ImageVariable> variables_;
+  runner::DebugInfoVariables variables_;
   std::unique_ptr<EmulatedCortexM3> core_;
   bool coreUsed_ = false;  // by a run: the next run needs a fresh core
   std::unique_ptr<CoreVariableMemory> memory_;

@@ -20,15 +20,14 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "analog/analog_section.h"
 #include "core/execution_context.h"
 #include "emulated_cortex_m3.h"
 #include "emulated_processor.h"
+#include "runner/debug_info_variables.h"
 #include "runner/run.h"
 #include "scratch_directory.h"
-#include "target_variables.h"
 #include "text_patterns.h"
 
 namespace tarvik::board::isa {
@@ -43,16 +42,9 @@ class ImageOnTheCore final : public runner::ImageEntry {
  public:
   using Attach = std::function<void(EmulatedCortexM3&, const VirtualBoard&)>;
 
-  explicit ImageOnTheCore(Attach attach) : image_(ElfImage::load(kImage)), attach_(std::move(attach)) {
-    for (const TargetVariable& found : readTargetVariables(kImage)) {
-      found_.push_back(found);
-    }
-    for (const TargetVariable& found : found_) {
-      variables_.push_back(ImageVariable{found.name, found.type, found.address, found.size});
-    }
-  }
+  explicit ImageOnTheCore(Attach attach) : image_(ElfImage::load(kImage)), attach_(std::move(attach)) {}
 
-  [[nodiscard]] std::span<const ImageVariable> variables() const override { return variables_; }
+  [[nodiscard]] ImageVariables variables() const override { return variables_.variables(); }
   [[nodiscard]] const VariableMemory& memory() const override { return memory_; }
 
   void prepare(VirtualBoard& board) override {
@@ -75,11 +67,12 @@ class ImageOnTheCore final : public runner::ImageEntry {
   }
 
   [[nodiscard]] std::uint32_t address(std::string_view name) const {
-    const auto found = std::find_if(found_.begin(), found_.end(), [&](const auto& v) { return v.name == name; });
-    if (found == found_.end()) {
+    const ImageVariables found = variables();
+    const auto variable = std::find_if(found.begin(), found.end(), [&](const auto& v) { return v.name == name; });
+    if (variable == found.end()) {
       throw std::runtime_error("fw_systeme.elf has no variable " + std::string(name));
     }
-    return found->address;
+    return static_cast<std::uint32_t>(variable->address);
   }
 
  private:
@@ -97,8 +90,7 @@ class ImageOnTheCore final : public runner::ImageEntry {
 
   ElfImage image_;
   Attach attach_;
-  std::vector<TargetVariable> found_;
-  std::vector<ImageVariable> variables_;
+  runner::DebugInfoVariables variables_{kImage, [](const std::filesystem::path& /*source*/) { return true; }};
   CoreMemory memory_{*this};
   std::unique_ptr<EmulatedCortexM3> core_;
 };

@@ -2,7 +2,6 @@
 // runner's stack, its handlers are host functions, and its variables are this process's own.
 #pragma once
 
-#include <span>
 #include <utility>
 
 #include "image_variables.h"
@@ -13,9 +12,9 @@ namespace tarvik::runner {
 
 class HostImageEntry final : public ImageEntry {
  public:
-  HostImageEntry(int (*main)(), std::span<const board::ImageVariable> variables) : main_(main), variables_(variables) {}
+  HostImageEntry(int (*main)(), board::ImageVariables variables) : main_(main), variables_(variables) {}
 
-  [[nodiscard]] std::span<const board::ImageVariable> variables() const override { return variables_; }
+  [[nodiscard]] board::ImageVariables variables() const override { return variables_; }
   [[nodiscard]] const board::VariableMemory& memory() const override { return memory_; }
 
   // Kept for gdb's `tarvik do` during the run (host_debug_console.h).
@@ -27,7 +26,7 @@ class HostImageEntry final : public ImageEntry {
 
  private:
   int (*main_)();
-  std::span<const board::ImageVariable> variables_;
+  board::ImageVariables variables_;
   board::HostVariableMemory memory_;
   ActOnBoard act_;
 };

@@ -24,6 +24,7 @@ namespace tarvik::runner {
 namespace {
 
 using board::ImageVariable;
+using board::ImageVariables;
 using board::kMicrosecond;
 using board::VariableType;
 
@@ -69,7 +70,7 @@ class TargetImage final : public ImageEntry {
     ram_.store(kNom, 0x00636261, 4);  // "abc"
   }
 
-  [[nodiscard]] std::span<const ImageVariable> variables() const override { return variables_; }
+  [[nodiscard]] ImageVariables variables() const override { return variables_; }
   [[nodiscard]] const board::VariableMemory& memory() const override { return ram_; }
 
   void prepare(board::VirtualBoard& board) override {

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "runner/image_variables.h"
@@ -36,11 +38,21 @@ class ImageUnderTest {
  private:
   BoardInstallation installation_{board};
 
+  // The image's variables, every one: a test that cannot reset them must not run on what the
+  // previous one left.
+  static ImageVariables variables() {
+    const ImageVariables variables = imageVariables();
+    if (!variables.unknownBecause().empty()) {
+      throw std::runtime_error("cannot reset the image's variables: " + std::string(variables.unknownBecause()));
+    }
+    return variables;
+  }
+
   // The variables' bytes as the image left reset, taken before any run in this process.
   static std::vector<std::vector<std::byte>>& resetValues() {
     static std::vector<std::vector<std::byte>> values = [] {
       std::vector<std::vector<std::byte>> saved;
-      for (const ImageVariable& v : imageVariables()) {
+      for (const ImageVariable& v : variables()) {
         const auto* bytes = const_cast<const std::byte*>(hostBytes(v));
         saved.emplace_back(bytes, bytes + v.size);
       }
@@ -49,11 +61,17 @@ class ImageUnderTest {
     return values;
   }
 
+  // Only a variable that changed is written back: the constants among them lie in read-only
+  // memory.
   static void restoreResetValues() {
     const auto& saved = resetValues();
     std::size_t index = 0;
-    for (const ImageVariable& v : imageVariables()) {
-      std::memcpy(const_cast<std::byte*>(hostBytes(v)), saved[index++].data(), v.size);
+    for (const ImageVariable& v : variables()) {
+      auto* bytes = const_cast<std::byte*>(hostBytes(v));
+      const std::vector<std::byte>& atReset = saved[index++];
+      if (std::memcmp(bytes, atReset.data(), v.size) != 0) {
+        std::memcpy(bytes, atReset.data(), v.size);
+      }
     }
   }
 };

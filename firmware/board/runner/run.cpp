@@ -36,7 +36,7 @@ struct Inputs {
   Scenario settings;
 };
 
-Inputs readInputs(const RunOptions& options, std::span<const board::ImageVariable> variables) {
+Inputs readInputs(const RunOptions& options, board::ImageVariables variables) {
   Inputs inputs;
   for (const std::string& setting : options.settings) {
     inputs.settings.push_back(parseSetting(setting));

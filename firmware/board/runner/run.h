@@ -9,7 +9,6 @@
 #include <functional>
 #include <optional>
 #include <ostream>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,8 +23,9 @@ class ImageEntry {
  public:
   virtual ~ImageEntry() = default;
 
-  // The module-level variables scenarios may name, and where their bytes are read.
-  [[nodiscard]] virtual std::span<const board::ImageVariable> variables() const = 0;
+  // The module-level variables scenarios may name (or why none can be), and where their bytes are
+  // read.
+  [[nodiscard]] virtual board::ImageVariables variables() const = 0;
   [[nodiscard]] virtual const board::VariableMemory& memory() const = 0;
 
   // Readies the fresh board, already installed, before anything else happens on it: the place

@@ -62,8 +62,8 @@ std::string showPins(const board::Pins& pins) {
 
 }  // namespace
 
-ScenarioEngine::ScenarioEngine(board::VirtualBoard& board, SerialCapture& serial,
-                               std::span<const board::ImageVariable> variables, const board::VariableMemory& memory)
+ScenarioEngine::ScenarioEngine(board::VirtualBoard& board, SerialCapture& serial, board::ImageVariables variables,
+                               const board::VariableMemory& memory)
     : board_(board), serial_(serial), variables_(variables), memory_(memory) {
   slot_ = board_.scheduler.addEvent("scenario", [this] { resume(); });
 }

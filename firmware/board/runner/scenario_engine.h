@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,7 +24,7 @@ namespace tarvik::runner {
 class ScenarioEngine final : public board::BoardObserver {
  public:
   // `expect var` names one of `variables` and reads it from `memory`.
-  ScenarioEngine(board::VirtualBoard& board, SerialCapture& serial, std::span<const board::ImageVariable> variables,
+  ScenarioEngine(board::VirtualBoard& board, SerialCapture& serial, board::ImageVariables variables,
                  const board::VariableMemory& memory);
   ~ScenarioEngine() override;
   ScenarioEngine(const ScenarioEngine&) = delete;
@@ -105,7 +104,7 @@ class ScenarioEngine final : public board::BoardObserver {
 
   board::VirtualBoard& board_;
   SerialCapture& serial_;
-  std::span<const board::ImageVariable> variables_;
+  board::ImageVariables variables_;
   const board::VariableMemory& memory_;
   board::Scheduler::Slot slot_;
   Scenario scenario_;

@@ -311,7 +311,7 @@ TEST_F(EchoImageRun, TheSummaryCountsTheStepsRunAndTheExpectationsChecked) {
 TEST_F(EchoImageRun, TheFailureCallbackHearsOfACutWhileTheImageStillRuns) {
   class Watched final : public ImageEntry {
    public:
-    [[nodiscard]] std::span<const board::ImageVariable> variables() const override { return image_.variables(); }
+    [[nodiscard]] board::ImageVariables variables() const override { return image_.variables(); }
     [[nodiscard]] const board::VariableMemory& memory() const override { return image_.memory(); }
     void stepFailed(std::string_view failure) override { failures.emplace_back(failure); }
     void run(board::VirtualBoard& board) override { image_.run(board); }
@@ -337,6 +337,36 @@ TEST_F(EchoImageRun, TheFailureCallbackHearsOfACutWhileTheImageStillRuns) {
     if (c.calls > 0) {
       EXPECT_EQ(err.str().rfind(image.failures.front() + "\n", 0), 0u) << err.str();
     }
+  }
+}
+
+// Finding the image's variables reads its whole executable's debug information: a run looks for
+// them only when a step names one.
+int variablesSought = 0;
+board::ImageVariables soughtEchoVariables() {
+  ++variablesSought;
+  return board::imageVariables();
+}
+
+TEST_F(EchoImageRun, FindsTheImagesVariablesOnlyWhenAStepNamesOne) {
+  struct Case {
+    const char* scenario;
+    bool sought;
+  };
+  const Case cases[] = {
+      {"wait-lcd 0 \"pret\"\nsend \"ab\"\nwait 5ms\nexpect serial \"ab\"\nlog lcd", false},
+      {"wait 5ms\nlog var octetsRecus", true},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(file("t.scn")) << c.scenario;
+    RunOptions options;
+    options.scenario = file("t.scn");
+    HostImageEntry image(echo_image_main, board::ImageVariables::foundWhenAsked(soughtEchoVariables));
+    variablesSought = 0;
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(runImage(options, image, out, err), kPassed) << err.str();
+    EXPECT_EQ(variablesSought > 0, c.sought) << c.scenario;
   }
 }
 

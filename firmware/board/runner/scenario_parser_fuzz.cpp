@@ -37,15 +37,14 @@ constexpr std::string_view kProgram = "fw_fuzz";
 // Far above any honest message, far below what a hostile input could make it repeat.
 constexpr std::size_t kLongestMessage = 4096;
 
-// Variables of each kind `expect var` reads, so that names and values are checked too.
-volatile std::uint8_t octet;
-volatile std::int16_t ecart;
-volatile std::uint32_t compteur;
-volatile float consigne;
-volatile char message[8];
-const std::array kVariables{tarvik::board::variable("octet", octet), tarvik::board::variable("ecart", ecart),
-                            tarvik::board::variable("compteur", compteur),
-                            tarvik::board::variable("consigne", consigne), tarvik::board::variable("message", message)};
+// Variables of each kind `expect var` reads, so that names and values are checked too; the checks
+// before a run never read them, so they lie nowhere.
+using tarvik::board::VariableType;
+const std::array<tarvik::board::ImageVariable, 5> kVariables{{{"octet", VariableType::U8, 0, 1},
+                                                              {"ecart", VariableType::I16, 0, 2},
+                                                              {"compteur", VariableType::U32, 0, 4},
+                                                              {"consigne", VariableType::F32, 0, 4},
+                                                              {"message", VariableType::Bytes, 0, 8}}};
 
 // The length of the UTF-8 character at `at` if it is one a terminal shows as text, else 0.
 // Written apart from the runner's own escaper, so that the two do not share a mistake.

@@ -197,7 +197,11 @@ VariableCheck resolveValue(const board::ImageVariable& variable, std::string_vie
 }  // namespace
 
 const board::ImageVariable& findVariable(std::string_view name, const StepOrigin& origin,
-                                         std::span<const board::ImageVariable> variables) {
+                                         board::ImageVariables variables) {
+  if (!variables.unknownBecause().empty()) {
+    throw ScenarioError(fmt::format("{}: cannot read the variable '{}': {}", origin.where, showWritten(name),
+                                    variables.unknownBecause()));
+  }
   const auto found =
       std::find_if(variables.begin(), variables.end(), [&](const board::ImageVariable& v) { return v.name == name; });
   if (found == variables.end()) {
@@ -211,17 +215,15 @@ const board::ImageVariable& findVariable(std::string_view name, const StepOrigin
   return *found;
 }
 
-VariableCheck resolveVariable(const ExpectVar& step, const StepOrigin& origin,
-                              std::span<const board::ImageVariable> variables) {
+VariableCheck resolveVariable(const ExpectVar& step, const StepOrigin& origin, board::ImageVariables variables) {
   return resolveValue(findVariable(step.name, origin, variables), step.name, Comparison::Equal, step.value, origin);
 }
 
-VariableCheck resolveVariable(const WaitVar& step, const StepOrigin& origin,
-                              std::span<const board::ImageVariable> variables) {
+VariableCheck resolveVariable(const WaitVar& step, const StepOrigin& origin, board::ImageVariables variables) {
   return resolveValue(findVariable(step.name, origin, variables), step.name, step.comparison, step.value, origin);
 }
 
-void checkScenarioVariables(const Scenario& scenario, std::span<const board::ImageVariable> variables) {
+void checkScenarioVariables(const Scenario& scenario, board::ImageVariables variables) {
   for (const Step& step : scenario) {
     if (const auto* expect = std::get_if<ExpectVar>(&step.action)) {
       resolveVariable(*expect, step.origin, variables);

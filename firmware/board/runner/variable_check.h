@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -24,18 +23,16 @@ struct VariableCheck {
   std::variant<std::uint32_t, float, std::string> expected;
 };
 
-// Throw ScenarioError at the step's origin for an unknown name, a value the type cannot hold, or
-// an order asked of a byte array.
-VariableCheck resolveVariable(const ExpectVar& step, const StepOrigin& origin,
-                              std::span<const board::ImageVariable> variables);
-VariableCheck resolveVariable(const WaitVar& step, const StepOrigin& origin,
-                              std::span<const board::ImageVariable> variables);
+// Throw ScenarioError at the step's origin for an unknown name (or any name, for an image whose
+// variables cannot be known), a value the type cannot hold, or an order asked of a byte array.
+VariableCheck resolveVariable(const ExpectVar& step, const StepOrigin& origin, board::ImageVariables variables);
+VariableCheck resolveVariable(const WaitVar& step, const StepOrigin& origin, board::ImageVariables variables);
 const board::ImageVariable& findVariable(std::string_view name, const StepOrigin& origin,
-                                         std::span<const board::ImageVariable> variables);
+                                         board::ImageVariables variables);
 
 // Resolves every variable a scenario names (`expect var`, `wait-var`, `log var`), so that
 // mistakes show before the run starts.
-void checkScenarioVariables(const Scenario& scenario, std::span<const board::ImageVariable> variables);
+void checkScenarioVariables(const Scenario& scenario, board::ImageVariables variables);
 
 // Nothing when the variable, read from `memory`, compares as asked with the value; otherwise what
 // it holds, as showVariable() writes it.

@@ -95,7 +95,7 @@ void noteFirstTemperature() {
 // The image as its runner runs it, its converter's handler taken through noteFirstTemperature.
 class ImageWithNotedHandler final : public runner::ImageEntry {
  public:
-  [[nodiscard]] std::span<const ImageVariable> variables() const override { return image_.variables(); }
+  [[nodiscard]] ImageVariables variables() const override { return image_.variables(); }
   [[nodiscard]] const VariableMemory& memory() const override { return image_.memory(); }
   void prepare(VirtualBoard& board) override {
     // Marked started, so that the image's own start leaves this handler on the line.
