@@ -202,8 +202,10 @@ def run_small_view(image, work, tmux):
     if "Outputs  LED2" not in small or "Inputs   SW1" in small or "Serial   " in small:
         raise Failure(f"the screen does not show what the notice says:\n{small}")
     tmux.resize(40)
-    wait_for(tmux, "the whole board once the terminal has grown",
-             lambda s: "left out" not in s and "Faults   none" in s and "Serial   " in s)
+    # Quit once the image has put its display out, as it does with SW1 released: a slow run (the
+    # sanitized build) may still be in its start-up, display on and blank.
+    wait_for(tmux, "the whole board once the terminal has grown, the display out",
+             lambda s: "left out" not in s and "Faults   none" in s and "Serial   " in s and "display off" in s)
     status, given_back = quit_view(tmux, ["q"], status_file, picture)
     check_summary(given_back, "the quit key (q)", True, None)
     return status
