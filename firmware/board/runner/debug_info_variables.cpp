@@ -178,12 +178,14 @@ const char* variableName(Dwarf_Die* entry) {
 // A definition that completes a declaration inside a namespace or a class is no module-level
 // variable, though GCC puts it at the top level of its unit.
 bool declaredAtTopLevel(Dwarf_Die* definition, const std::set<Dwarf_Off>& topLevel) {
-  Dwarf_Attribute specification;
+  // DWARF's attribute 0x47: the reference from a definition to the declaration it completes.
+  constexpr unsigned kCompletedDeclaration = 0x47;
+  Dwarf_Attribute completes;
   Dwarf_Die declaration;
-  if (dwarf_attr(definition, DW_AT_specification, &specification) == nullptr) {
+  if (dwarf_attr(definition, kCompletedDeclaration, &completes) == nullptr) {
     return true;
   }
-  return dwarf_formref_die(&specification, &declaration) != nullptr && topLevel.contains(dwarf_dieoffset(&declaration));
+  return dwarf_formref_die(&completes, &declaration) != nullptr && topLevel.contains(dwarf_dieoffset(&declaration));
 }
 
 // The entries at the top level of a unit, by their offsets.
