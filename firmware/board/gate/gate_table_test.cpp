@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "file_text.h"
 #include "gate.h"
 #include "text_patterns.h"
 
@@ -47,13 +48,6 @@ std::string withoutCommentsAndDirectives(const std::string& header) {
   return test_support::replaceAll(text, R"((^|\n)[ \t]*#[^\n]*)", "\n");
 }
 
-std::string contentsOf(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::stringstream whole;
-  whole << in.rdbuf();
-  return whole.str();
-}
-
 // Function name -> the header declaring it.
 std::map<std::string, std::string> declaredFunctions(std::string_view text, const std::string& header) {
   std::map<std::string, std::string> functions;
@@ -69,7 +63,7 @@ std::map<std::string, std::string> declaredInAllHeaders() {
   for (const auto& entry : std::filesystem::directory_iterator(TARVIK_COMPONENT_HEADERS_DIR)) {
     if (entry.path().extension() == ".h") {
       const std::string header = entry.path().filename().string();
-      functions.merge(declaredFunctions(withoutCommentsAndDirectives(contentsOf(entry.path())), header));
+      functions.merge(declaredFunctions(withoutCommentsAndDirectives(test_support::fileText(entry.path())), header));
     }
   }
   return functions;

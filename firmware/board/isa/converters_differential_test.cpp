@@ -23,6 +23,7 @@
 #include "ADC_SAR_1.h"
 #include "ADC_SAR_BAT.h"
 #include "analog/sar_adc.h"
+#include "file_text.h"
 #include "frame_decoder/event_description.h"
 #include "frame_decoder/frame_decoder.h"
 #include "mesure.h"
@@ -127,11 +128,6 @@ struct RunResult {
   std::vector<std::uint8_t> serial;
 };
 
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // `command` is the runner and its first arguments, each already quoted for the shell.
 RunResult runScenario(const std::string& command, const std::filesystem::path& scenario,
                       const std::filesystem::path& folder) {
@@ -143,8 +139,8 @@ RunResult runScenario(const std::string& command, const std::filesystem::path& s
   const int raw = std::system(line.c_str());
   RunResult run;
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.errors = slurp(errors);
-  const std::string bytes = slurp(serial);
+  run.errors = test_support::fileText(errors);
+  const std::string bytes = test_support::fileText(serial);
   run.serial.assign(bytes.begin(), bytes.end());
   return run;
 }

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "file_text.h"
 #include "scratch_directory.h"
 #include "text_patterns.h"
 
@@ -26,13 +27,6 @@ struct CommandResult {
   std::string out;
   std::string err;
 };
-
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The number of the first line of a source file of the tree that holds `text`, or 0.
 int lineHolding(const std::string& file, const std::string& text) {
@@ -66,7 +60,8 @@ class TarvikBoardCommand : public ::testing::Test {
     const auto err = directory_ / "stderr";
     const std::string command = line + " >'" + out.string() + "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
-    return CommandResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    return CommandResult{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test_support::fileText(out),
+                         test_support::fileText(err)};
   }
 
   std::filesystem::path write(const std::string& name, const std::string& text) {
@@ -270,7 +265,7 @@ TEST_F(TarvikBoardCommand, TheTraceOfInterruptsShowsTheSameHandlersOnBothBuilds)
     }
     entriesPerBuild.push_back(entries);
     EXPECT_NE(result.out.find("enter ADC_SAR_BAT_ISR"), std::string::npos);
-    const std::string dump = slurp(vcd);
+    const std::string dump = test_support::fileText(vcd);
     const auto declared = test_support::firstMatch(dump, R"(\$var wire 1 (\S+) ADC_SAR_1_ISR \$end)");
     ASSERT_TRUE(declared) << dump.substr(0, 1200);
     const auto rises = test_support::allMatches(dump, "\n1" + test_support::literalPattern((*declared)[1]) + "\n");

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_text.h"
 #include "scratch_directory.h"
 #include "text_patterns.h"
 
@@ -27,20 +28,13 @@ constexpr auto kPortWait = std::chrono::minutes(2);
 constexpr auto kRunEndWait = std::chrono::minutes(5);
 constexpr int kGdbSeconds = 600;
 
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::string image(const std::string& name) { return TARVIK_TARGET_BIN_DIR "/" + name + ".elf"; }
 std::string faultImage(const std::string& name) { return TARVIK_TARGET_TEST_BIN_DIR "/" + name + ".elf"; }
 
 // The processor time a process has used, user and system, in clock ticks (a hundredth of a
 // second on Linux); 0 once it is gone.
 long processorTicks(pid_t process) {
-  std::istringstream stat(slurp("/proc/" + std::to_string(process) + "/stat"));
+  std::istringstream stat(test_support::fileText("/proc/" + std::to_string(process) + "/stat"));
   std::string field;
   long ticks = 0;
   // The name (field 2) has no spaces in it here; utime and stime are fields 14 and 15.
@@ -94,7 +88,7 @@ class TarvikBoardGdb : public ::testing::Test {
     }
     const auto giveUp = std::chrono::steady_clock::now() + kPortWait;
     while (std::chrono::steady_clock::now() < giveUp) {
-      const std::string err = slurp(directory_ / "board.err");
+      const std::string err = test_support::fileText(directory_ / "board.err");
       if (const auto port = test_support::firstMatch(err, "waiting for gdb on 127\\.0\\.0\\.1:([0-9]+)\n")) {
         return (*port)[1];
       }
@@ -133,8 +127,8 @@ class TarvikBoardGdb : public ::testing::Test {
     }
     const auto out = directory_ / "gdb.out";
     command += " '" + elf + "' >'" + out.string() + "' 2>&1 </dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << slurp(out);
-    return slurp(out);
+    EXPECT_EQ(std::system(command.c_str()), 0) << test_support::fileText(out);
+    return test_support::fileText(out);
   }
 
   test_support::ScratchDirectory directory_;
@@ -230,7 +224,7 @@ TEST_F(TarvikBoardGdb, ScriptsShowWhatTheRunDoes) {
     for (const std::string& pattern : c.expected) {
       EXPECT_TRUE(test_support::firstMatch(output, pattern)) << pattern << " is not in\n" << output;
     }
-    EXPECT_EQ(boardStatus(), c.status) << slurp(directory_ / "board.err");
+    EXPECT_EQ(boardStatus(), c.status) << test_support::fileText(directory_ / "board.err");
   }
 }
 
@@ -254,13 +248,13 @@ TEST_F(TarvikBoardGdb, ARunContinuedToItsEndIsTheRunWithoutGdb) {
               R"(Breakpoint 1, main \(\) at \S+fw_serie/main\.cpp:19\n(.|\n)*exited normally)"))
       << output;
   EXPECT_EQ(boardStatus(), 0);
-  const std::string sent = slurp(directory_ / "alone.bin");
+  const std::string sent = test_support::fileText(directory_ / "alone.bin");
   EXPECT_FALSE(sent.empty());
-  EXPECT_EQ(slurp(directory_ / "debugged.bin"), sent);
-  EXPECT_EQ(slurp(directory_ / "debugged.vcd"), slurp(directory_ / "alone.vcd"));
-  const std::string trace = slurp(directory_ / "alone.trace");
+  EXPECT_EQ(test_support::fileText(directory_ / "debugged.bin"), sent);
+  EXPECT_EQ(test_support::fileText(directory_ / "debugged.vcd"), test_support::fileText(directory_ / "alone.vcd"));
+  const std::string trace = test_support::fileText(directory_ / "alone.trace");
   EXPECT_NE(trace.find(" tx "), std::string::npos) << trace;
-  EXPECT_EQ(slurp(directory_ / "board.out"), trace);
+  EXPECT_EQ(test_support::fileText(directory_ / "board.out"), trace);
 }
 
 // A live run halted by gdb, before its first instruction and at a breakpoint, a second each
@@ -273,7 +267,7 @@ TEST_F(TarvikBoardGdb, ALiveRunHaltedKeepsItsPace) {
       runGdb(elf, *port, {"shell sleep 1", "break ADC_SAR_1_ISR", "continue", "shell sleep 1", "delete", "continue"});
   EXPECT_TRUE(test_support::firstMatch(output, R"(Breakpoint 1\.\d, ADC_SAR_1_ISR (.|\n)*exited normally)")) << output;
   EXPECT_EQ(boardStatus(), 0);
-  const std::string err = slurp(directory_ / "board.err");
+  const std::string err = test_support::fileText(directory_ / "board.err");
   EXPECT_EQ(err.find("cannot keep up"), std::string::npos) << err;
 }
 
@@ -327,7 +321,7 @@ TEST_F(TarvikBoardGdb, CtrlCHaltsTheRunWhereTheImageIs) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  const std::string output = slurp(out);
+  const std::string output = test_support::fileText(out);
   EXPECT_TRUE(test_support::firstMatch(
       output, R"(Program received signal SIGINT, Interrupt\.\n(0x[0-9a-f]+ in )?\w+ \(.*\n(.|\n)*)"
               R"(virtual time \d+\.\d+ s \(\d+ ns\), \d+ instructions(.|\n)*#0 (.|\n)*killed\])"))
@@ -344,7 +338,7 @@ TEST_F(TarvikBoardGdb, ASecondClientIsRefusedAndOneThatLeavesLeavesTheRunHaltedF
   const std::string holder = "exec 3<>/dev/tcp/127.0.0.1/" + *port + "; sleep 1; (exec 4<>/dev/tcp/127.0.0.1/" + *port +
                              " && timeout 30 cat <&4) >'" + (directory_ / "second").string() + "' 2>&1";
   ASSERT_EQ(std::system(("bash -c \"" + holder + "\"").c_str()), 0);
-  EXPECT_EQ(slurp(directory_ / "second"), "");
+  EXPECT_EQ(test_support::fileText(directory_ / "second"), "");
   const std::string output = runGdb(elf, *port, {"p $pc", "continue"});
   EXPECT_TRUE(test_support::firstMatch(output, R"(\$1 = \(void \(\*\)\(\)\) 0x[0-9a-f]+ <Reset_Handler>)")) << output;
   EXPECT_NE(output.find("exited normally"), std::string::npos) << output;
@@ -366,8 +360,8 @@ TEST_F(TarvikBoardGdb, AHostBuildShowsItsBoardThroughTheTarvikCommand) {
   command += " --args '" TARVIK_HOST_VANNE "' --scenario '" TARVIK_SOURCE_DIR
              "/firmware/images/fw_commande_vanne/etat_test.scn' >'" +
              out.string() + "' 2>&1 </dev/null";
-  EXPECT_EQ(std::system(command.c_str()), 0) << slurp(out);
-  const std::string output = slurp(out);
+  EXPECT_EQ(std::system(command.c_str()), 0) << test_support::fileText(out);
+  const std::string output = test_support::fileText(out);
   for (const std::string pattern :
        {R"(tarvik: the program is not running: break in the image, then run)",
         // The sanitized build keeps line tables only: no arguments shown there.
@@ -400,7 +394,7 @@ TEST_F(TarvikBoardGdb, BadPortsAreBadUseNamingTheOption) {
         "'" TARVIK_BOARD_COMMAND "' '" + elf + "' --for 1s " + c.arguments + " >/dev/null 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
-    EXPECT_EQ(slurp(err), c.message);
+    EXPECT_EQ(test_support::fileText(err), c.message);
   }
 
   // A port already taken: the first run holds it while the second asks for it.
@@ -411,9 +405,9 @@ TEST_F(TarvikBoardGdb, BadPortsAreBadUseNamingTheOption) {
       "'" TARVIK_BOARD_COMMAND "' '" + elf + "' --for 1s --gdb " + *port + " >/dev/null 2>'" + err.string() + "'";
   const int raw = std::system(taken.c_str());
   EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2);
-  EXPECT_TRUE(
-      test_support::wholeMatch(slurp(err), "tarvik-board: --gdb: cannot listen on 127\\.0\\.0\\.1:" + *port + ": .+\n"))
-      << slurp(err);
+  EXPECT_TRUE(test_support::wholeMatch(test_support::fileText(err),
+                                       "tarvik-board: --gdb: cannot listen on 127\\.0\\.0\\.1:" + *port + ": .+\n"))
+      << test_support::fileText(err);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "file_text.h"
 #include "host_image_entry.h"
 #include "image_variables.h"
 #include "scenario/duration.h"
@@ -78,13 +79,6 @@ class EchoImageRun : public ::testing::Test {
         << "the last line is not the summary " << summaryPattern << ":\n"
         << outcome.err;
     return outcome.err.substr(0, start);
-  }
-
-  static std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
   }
 
  private:
@@ -180,7 +174,7 @@ TEST_F(EchoImageRun, TheFirstFailureEndsTheRun) {
   options.serialOut = file("serial.bin");
   const Outcome outcome = run("wait 100ms\nexpect pin LED2 1\nsend \"late\"\nwait 10ms", options);
   EXPECT_EQ(outcome.status, kFailed);
-  EXPECT_EQ(readFile(file("serial.bin")), "");
+  EXPECT_EQ(test_support::fileText(file("serial.bin")), "");
 }
 
 TEST_F(EchoImageRun, AnImageWhoseMainReturnsStillRunsTheScenarioToItsEnd) {
@@ -196,7 +190,7 @@ wait 5s
 )",
                               options);
   EXPECT_EQ(outcome.status, kPassed) << outcome.err;
-  EXPECT_EQ(readFile(file("serial.bin")), "a");
+  EXPECT_EQ(test_support::fileText(file("serial.bin")), "a");
 }
 
 // The scenario is unfinished, whatever ended the run: the first step not reached is named, with
@@ -263,7 +257,7 @@ TEST_F(EchoImageRun, ForAtTheInstantTheScenarioEndsLetsItEnd) {
       EXPECT_NE(outcome.err.find("timed out after 500ms: LED3 is 0 (at 1.000000000 s)"), std::string::npos)
           << outcome.err;
     }
-    const std::string vcd = readFile(file("lines.vcd"));
+    const std::string vcd = test_support::fileText(file("lines.vcd"));
     EXPECT_NE(vcd.find("\n#1000000000\n"), std::string::npos);
     EXPECT_EQ(vcd.find("#1000000001"), std::string::npos);
   }
@@ -375,7 +369,7 @@ TEST_F(EchoImageRun, WithNeitherScenarioNorForTheRunLastsTenSeconds) {
   options.vcd = file("lines.vcd");
   const Outcome outcome = runWith(options);
   EXPECT_EQ(outcome.status, kPassed) << outcome.err;
-  const std::string vcd = readFile(file("lines.vcd"));
+  const std::string vcd = test_support::fileText(file("lines.vcd"));
   const std::string last = "#" + std::to_string(kDefaultRunLength);
   ASSERT_GE(vcd.size(), last.size() + 1);
   EXPECT_NE(vcd.rfind(last), std::string::npos);
@@ -498,7 +492,7 @@ TEST_F(EchoImageRun, ARefusedOutputLeavesTheOtherFilesAsTheyWere) {
   options.vcd = file("no/such/dir/lines.vcd");
   const Outcome outcome = run("wait 1ms", options);
   EXPECT_EQ(outcome.status, kBadUsage) << outcome.err;
-  EXPECT_EQ(readFile(file("serial.bin")), "an earlier capture");
+  EXPECT_EQ(test_support::fileText(file("serial.bin")), "an earlier capture");
   EXPECT_FALSE(fs::exists(file("end.png")));
 }
 
@@ -507,7 +501,8 @@ TEST_F(EchoImageRun, APictureFileThatIsNotThereYetIsLeftToTheEndOfTheRun) {
   options.lcdPicture = file("end.png");
   const Outcome outcome = run("wait-lcd 0 \"pret\"\nexpect var octetsRecus 1", options);
   EXPECT_EQ(outcome.status, kFailed) << outcome.err;
-  EXPECT_EQ(readFile(file("end.png")).substr(0, 4), "\x89PNG") << "written even when an expectation failed";
+  EXPECT_EQ(test_support::fileText(file("end.png")).substr(0, 4), "\x89PNG")
+      << "written even when an expectation failed";
 }
 
 TEST_F(EchoImageRun, AScenarioThatIsAFolderIsBadUsage) {
@@ -538,10 +533,10 @@ TEST_F(EchoImageRun, WritesSerialTraceAndPictures) {
   const Outcome outcome = run(scenario, options);
   EXPECT_EQ(outcome.status, kPassed) << outcome.err;
   // The NUL is read as "nothing", so the image echoes the others.
-  EXPECT_EQ(readFile(file("serial.bin")), std::string("hi\xFF"));
+  EXPECT_EQ(test_support::fileText(file("serial.bin")), std::string("hi\xFF"));
   EXPECT_NE(outcome.out.find("pret"), std::string::npos) << outcome.out;
   for (const char* picture : {"step.png", "end.png"}) {
-    EXPECT_EQ(readFile(file(picture)).substr(0, 4), "\x89PNG") << picture;
+    EXPECT_EQ(test_support::fileText(file(picture)).substr(0, 4), "\x89PNG") << picture;
   }
 }
 
