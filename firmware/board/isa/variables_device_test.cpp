@@ -4,39 +4,17 @@
 // the same ones on both.
 #include <gtest/gtest.h>
 
-#include <compare>
-#include <cstddef>
 #include <filesystem>
-#include <ostream>
 #include <set>
-#include <string>
 
 #include "runner/debug_info_variables.h"
+#include "runner/described_variables.h"
 #include "runner/host_image_variables.h"
 
 namespace tarvik::board::isa {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Described {
-  std::string name;
-  VariableType type;
-  std::size_t size;
-  auto operator<=>(const Described&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Described& variable) {
-  return out << variable.name << " (type " << static_cast<int>(variable.type) << ", " << variable.size << " bytes)";
-}
-
-std::set<Described> describedIn(const runner::DebugInfoVariables& found) {
-  std::set<Described> described;
-  for (const ImageVariable& variable : found.variables()) {
-    described.insert(Described{std::string(variable.name), variable.type, variable.size});
-  }
-  return described;
-}
 
 TEST(VariablesOfBothBuilds, AreTheSameForEveryDeviceImage) {
   ASSERT_TRUE(fs::is_directory(TARVIK_TARGET_BIN_DIR)) << TARVIK_TARGET_BIN_DIR << ": build the cortex-m3 preset first";
@@ -53,7 +31,7 @@ TEST(VariablesOfBothBuilds, AreTheSameForEveryDeviceImage) {
     const runner::DebugInfoVariables onTheHost = runner::readImageVariables(fs::path(TARVIK_HOST_BIN_DIR) / elf.stem());
     ASSERT_EQ(onTheBoard.variables().unknownBecause(), "");
     ASSERT_EQ(onTheHost.variables().unknownBecause(), "");
-    EXPECT_EQ(describedIn(onTheHost), describedIn(onTheBoard));
+    EXPECT_EQ(runner::described(onTheHost.variables()), runner::described(onTheBoard.variables()));
   }
 }
 

@@ -6,10 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <compare>
-#include <cstddef>
+#include "described_variables.h"
+
 #include <filesystem>
-#include <ostream>
 #include <set>
 #include <string>
 
@@ -19,28 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 using board::VariableType;
 
-struct Described {
-  std::string name;
-  VariableType type;
-  std::size_t size;
-  auto operator<=>(const Described&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Described& variable) {
-  return out << variable.name << " (type " << static_cast<int>(variable.type) << ", " << variable.size << " bytes)";
-}
-
 TEST(HostImageVariables, AreEveryVariableOfTheImagesFirmwareThatExpectVarCanRead) {
   const DebugInfoVariables found = readImageVariables(TARVIK_VARIABLES_IMAGE);
   const board::ImageVariables variables = found.variables();
   ASSERT_EQ(variables.unknownBecause(), "");
-  std::set<Described> described;
-  for (const board::ImageVariable& variable : variables) {
-    described.insert(Described{std::string(variable.name), variable.type, variable.size});
-  }
   // Left out: a function's own static, an int, a double, a pointer, one in a namespace; and every
   // variable of the runner and the board linked with the image.
-  const std::set<Described> expected{
+  const std::set<DescribedVariable> expected{
       {"octet", VariableType::U8, 1},
       {"relatif", VariableType::I8, 1},
       {"mot", VariableType::U16, 2},
@@ -53,7 +37,7 @@ TEST(HostImageVariables, AreEveryVariableOfTheImagesFirmwareThatExpectVarCanRead
       {"titre", VariableType::Bytes, 8},
       {"mesures", VariableType::U16, 2},
   };
-  EXPECT_EQ(described, expected);
+  EXPECT_EQ(described(variables), expected);
 }
 
 TEST(HostImageVariables, AFileWithoutThemSaysWhyNoneCanBeNamed) {
