@@ -21,7 +21,7 @@
 
 #include "core/execution_context.h"
 #include "emulated_cortex_m3.h"
-#include "emulated_processor.h"
+#include "image_on_the_core.h"
 #include "memory_map.h"
 #include "runner/run.h"
 #include "scratch_directory.h"
@@ -31,55 +31,6 @@ namespace {
 
 const std::filesystem::path kImage = std::filesystem::path(TARVIK_TARGET_BIN_DIR) / "fw_systeme.elf";
 constexpr Nanoseconds kRunLength = 2 * kSecond;
-
-class NoVariables final : public VariableMemory {
- public:
-  void read(const ImageVariable& variable, std::span<std::byte>) const override {
-    throw std::logic_error("no variable is read in these runs: " + std::string(variable.name));
-  }
-};
-
-// The image on the emulated core, as tarvik-board runs it, with the core handed to the test
-// before the run so that it may attach a debugger.
-class DebuggedImage final : public runner::ImageEntry {
- public:
-  using Attach = std::function<void(EmulatedCortexM3&, const VirtualBoard&)>;
-
-  explicit DebuggedImage(Attach attach) : image_(ElfImage::load(kImage)), attach_(std::move(attach)) {}
-
-  [[nodiscard]] ImageVariables variables() const override { return {}; }
-  [[nodiscard]] const VariableMemory& memory() const override { return noVariables_; }
-
-  void prepare(VirtualBoard& board) override {
-    core_ = std::make_unique<EmulatedCortexM3>(image_);
-    board.replaceProcessor(std::make_unique<EmulatedProcessor>(board, *core_));
-    if (attach_) {
-      attach_(*core_, board);
-    }
-  }
-
-  void run(VirtualBoard& board) override {
-    RunResult result;
-    try {
-      result = core_->run();
-    } catch (const RunEnded&) {
-    }
-    endTime = board.now();
-    instructions = core_->instructions();
-    if (result.fault) {
-      throw std::runtime_error("the image faulted: " + result.fault->describe());
-    }
-  }
-
-  Nanoseconds endTime = 0;
-  std::uint64_t instructions = 0;
-
- private:
-  ElfImage image_;
-  Attach attach_;
-  NoVariables noVariables_;
-  std::unique_ptr<EmulatedCortexM3> core_;
-};
 
 struct Outcome {
   int status;
@@ -97,9 +48,9 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
 }
 
 // Two virtual seconds with the wake push-button held: frames go out back to back.
-Outcome runImage(const DebuggedImage::Attach& attach) {
+Outcome runImage(const ImageOnTheCore::Attach& attach) {
   test_support::ScratchDirectory scratch;
-  DebuggedImage image(attach);
+  ImageOnTheCore image(kImage, attach);
   runner::RunOptions options;
   options.runFor = kRunLength;
   options.settings = {"SW1=0"};

@@ -24,7 +24,7 @@
 #include "analog/analog_section.h"
 #include "core/execution_context.h"
 #include "emulated_cortex_m3.h"
-#include "emulated_processor.h"
+#include "image_on_the_core.h"
 #include "runner/debug_info_variables.h"
 #include "runner/run.h"
 #include "scratch_directory.h"
@@ -35,65 +35,6 @@ namespace {
 
 const std::filesystem::path kImage = std::filesystem::path(TARVIK_TARGET_BIN_DIR) / "fw_systeme.elf";
 constexpr std::string_view kScenario = "wait-var TEMPERATURE > 0 timeout 1s\nlog var TEMPERATURE\n";
-
-// The image on the emulated core, as tarvik-board runs it, its variables read from the core; the
-// core is handed to `attach` before the run, for a debugger.
-class ImageOnTheCore final : public runner::ImageEntry {
- public:
-  using Attach = std::function<void(EmulatedCortexM3&, const VirtualBoard&)>;
-
-  explicit ImageOnTheCore(Attach attach) : image_(ElfImage::load(kImage)), attach_(std::move(attach)) {}
-
-  [[nodiscard]] ImageVariables variables() const override { return variables_.variables(); }
-  [[nodiscard]] const VariableMemory& memory() const override { return memory_; }
-
-  void prepare(VirtualBoard& board) override {
-    core_ = std::make_unique<EmulatedCortexM3>(image_);
-    board.replaceProcessor(std::make_unique<EmulatedProcessor>(board, *core_));
-    if (attach_) {
-      attach_(*core_, board);
-    }
-  }
-
-  void run(VirtualBoard& /*board*/) override {
-    RunResult result;
-    try {
-      result = core_->run();
-    } catch (const RunEnded&) {
-    }
-    if (result.fault) {
-      throw std::runtime_error("the image faulted: " + result.fault->describe());
-    }
-  }
-
-  [[nodiscard]] std::uint32_t address(std::string_view name) const {
-    const ImageVariables found = variables();
-    const auto variable = std::find_if(found.begin(), found.end(), [&](const auto& v) { return v.name == name; });
-    if (variable == found.end()) {
-      throw std::runtime_error("fw_systeme.elf has no variable " + std::string(name));
-    }
-    return static_cast<std::uint32_t>(variable->address);
-  }
-
- private:
-  class CoreMemory final : public VariableMemory {
-   public:
-    explicit CoreMemory(const ImageOnTheCore& image) : image_(image) {}
-    void read(const ImageVariable& variable, std::span<std::byte> bytes) const override {
-      const auto held = image_.core_->readMemory(static_cast<std::uint32_t>(variable.address), bytes.size());
-      std::transform(held.begin(), held.end(), bytes.begin(), [](std::uint8_t b) { return std::byte{b}; });
-    }
-
-   private:
-    const ImageOnTheCore& image_;
-  };
-
-  ElfImage image_;
-  Attach attach_;
-  runner::DebugInfoVariables variables_{kImage, [](const std::filesystem::path& /*source*/) { return true; }};
-  CoreMemory memory_{*this};
-  std::unique_ptr<EmulatedCortexM3> core_;
-};
 
 struct Logged {
   unsigned value = 0;
@@ -129,7 +70,7 @@ Outcome runOnTheCore(ImageOnTheCore& image) {
 TEST(WaitVarOnTheCore, ReturnsAtTheInstantAWatchpointSeesTheWrite) {
   std::optional<Logged> written;
   std::uint32_t watchedAddress = 0;
-  ImageOnTheCore watched([&written, &watchedAddress](EmulatedCortexM3& core, const VirtualBoard& board) {
+  ImageOnTheCore watched(kImage, [&written, &watchedAddress](EmulatedCortexM3& core, const VirtualBoard& board) {
     core.onHalt([&written, &watchedAddress, core = &core, board = &board](const HaltEvent& event) {
       if (event.reason == HaltReason::Reset) {
         core->addWatchpoint(WatchKind::Write, watchedAddress, 2);
@@ -153,7 +94,7 @@ TEST(WaitVarOnTheCore, ReturnsAtTheInstantAWatchpointSeesTheWrite) {
   EXPECT_EQ(waited->at, written->at) << debugged.err;
 
   // Without the debugger, the same instant.
-  ImageOnTheCore plain({});
+  ImageOnTheCore plain(kImage, {});
   const Outcome alone = runOnTheCore(plain);
   ASSERT_EQ(alone.status, runner::kPassed) << alone.err;
   EXPECT_EQ(loggedTemperature(alone.err)->at, written->at) << alone.err;
@@ -164,7 +105,7 @@ TEST(WaitVarOnTheCore, ReturnsAtTheInstantAWatchpointSeesTheWrite) {
 // converter, paced at whole milliseconds since reset on both: the same value, less than a pacing
 // period apart.
 TEST(WaitVarOnTheCore, TheHostBuildReturnsOnTheSameConversion) {
-  ImageOnTheCore image({});
+  ImageOnTheCore image(kImage, {});
   const Outcome onTheCore = runOnTheCore(image);
   ASSERT_EQ(onTheCore.status, runner::kPassed) << onTheCore.err;
 
