@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "board_command_images.h"
 #include "file_text.h"
 #include "scratch_directory.h"
 #include "text_patterns.h"
@@ -45,9 +46,6 @@ int lineHolding(const std::string& file, const std::string& text) {
 std::string calledAt(const std::string& function, const std::string& file, const std::string& text) {
   return test_support::literalPattern(function + " at " + file + ":" + std::to_string(lineHolding(file, text)));
 }
-
-std::string image(const std::string& name) { return TARVIK_TARGET_BIN_DIR "/" + name + ".elf"; }
-std::string faultImage(const std::string& name) { return TARVIK_TARGET_TEST_BIN_DIR "/" + name + ".elf"; }
 
 class TarvikBoardCommand : public ::testing::Test {
  protected:
@@ -238,7 +236,7 @@ TEST_F(TarvikBoardCommand, AScenarioCutByForFailsAlikeOnBothBuilds) {
   const std::string summary = R"(scenario failed: 2 of 3 steps, 0 expectations checked, 1\.000000000 s of virtual )"
                               R"(time in \d+\.\d\d s\n)";
   for (const std::string& command :
-       {"'" TARVIK_BOARD_COMMAND "' '" + image("fw_serie") + "'", std::string("'" TARVIK_HOST_BIN_DIR "/fw_serie'")}) {
+       {"'" TARVIK_BOARD_COMMAND "' '" + image("fw_serie") + "'", "'" + hostImage("fw_serie") + "'"}) {
     SCOPED_TRACE(command);
     const CommandResult result = runCommand(command + " --scenario '" + scenario.string() + "' --for 1s");
     EXPECT_EQ(result.status, 1);
@@ -250,8 +248,8 @@ TEST_F(TarvikBoardCommand, AScenarioCutByForFailsAlikeOnBothBuilds) {
 // and the VCD's handler signal rising at each entry the trace shows.
 TEST_F(TarvikBoardCommand, TheTraceOfInterruptsShowsTheSameHandlersOnBothBuilds) {
   std::vector<std::size_t> entriesPerBuild;
-  for (const std::string& command : {"'" TARVIK_BOARD_COMMAND "' '" + image("fw_systeme") + "'",
-                                     std::string("'" TARVIK_HOST_BIN_DIR "/fw_systeme'")}) {
+  for (const std::string& command :
+       {"'" TARVIK_BOARD_COMMAND "' '" + image("fw_systeme") + "'", "'" + hostImage("fw_systeme") + "'"}) {
     SCOPED_TRACE(command);
     const auto vcd = directory_ / "run.vcd";
     const CommandResult result = runCommand(command + " --for 2s --set SW1=0 --trace=irq --vcd '" + vcd.string() + "'");

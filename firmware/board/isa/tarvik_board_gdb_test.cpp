@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "board_command_images.h"
 #include "file_text.h"
 #include "scratch_directory.h"
 #include "text_patterns.h"
@@ -27,9 +28,6 @@ namespace {
 constexpr auto kPortWait = std::chrono::minutes(2);
 constexpr auto kRunEndWait = std::chrono::minutes(5);
 constexpr int kGdbSeconds = 600;
-
-std::string image(const std::string& name) { return TARVIK_TARGET_BIN_DIR "/" + name + ".elf"; }
-std::string faultImage(const std::string& name) { return TARVIK_TARGET_TEST_BIN_DIR "/" + name + ".elf"; }
 
 // The processor time a process has used, user and system, in clock ticks (a hundredth of a
 // second on Linux); 0 once it is gone.
@@ -357,9 +355,9 @@ TEST_F(TarvikBoardGdb, AHostBuildShowsItsBoardThroughTheTarvikCommand) {
                                  "tarvik do wait 1s", "tarvik frobnicate", "delete", "continue"}) {
     command += " -ex '" + line + "'";
   }
-  command += " --args '" TARVIK_HOST_VANNE "' --scenario '" TARVIK_SOURCE_DIR
-             "/firmware/images/fw_commande_vanne/etat_test.scn' >'" +
-             out.string() + "' 2>&1 </dev/null";
+  command += " --args '" + hostImage("fw_commande_vanne") +
+             "' --scenario '" TARVIK_SOURCE_DIR "/firmware/images/fw_commande_vanne/etat_test.scn' >'" + out.string() +
+             "' 2>&1 </dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << test_support::fileText(out);
   const std::string output = test_support::fileText(out);
   for (const std::string pattern :
