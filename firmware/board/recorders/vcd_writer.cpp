@@ -21,13 +21,14 @@ char identifier(std::size_t signal) { return static_cast<char>(signal < 26 ? 'A'
 constexpr std::size_t kFirstConverter = kWireCount + 2 * kIrqLineCount;
 // The converters, by the line their end of conversion requests.
 constexpr std::array kConverterLines{IrqLine::AdcSar1, IrqLine::AdcSarBat};
-constexpr unsigned kConverterBits = 10;
+static_assert(kConverterLines.size() == VcdWriter::kConverterCount);
+constexpr std::size_t kConverterBits = VcdWriter::kConverterBits;
 
 std::size_t pendingSignal(IrqLine line) { return kWireCount + 2 * static_cast<std::size_t>(line); }
 std::size_t handlerSignal(IrqLine line) { return pendingSignal(line) + 1; }
 // The converter's bit `bit` (0 the least significant), its bits declared from the most
 // significant down.
-std::optional<std::size_t> resultBitSignal(IrqLine line, unsigned bit) {
+std::optional<std::size_t> resultBitSignal(IrqLine line, std::size_t bit) {
   for (std::size_t i = 0; i < kConverterLines.size(); ++i) {
     if (kConverterLines[i] == line) {
       return kFirstConverter + i * kConverterBits + (kConverterBits - 1 - bit);
@@ -49,14 +50,6 @@ std::string signalName(std::size_t signal) {
   return (signal - kWireCount) % 2 == 0 ? fmt::format("{}_pending", line.name) : std::string(line.handler);
 }
 
-// The wires' levels given, every interrupt signal low: nothing pending, no handler running.
-template <typename Levels, typename SignalLevels>
-SignalLevels startingLevels(const Levels& wires) {
-  SignalLevels levels{};
-  std::copy(wires.begin(), wires.end(), levels.begin());
-  return levels;
-}
-
 std::unique_ptr<std::ofstream> openForWriting(const std::filesystem::path& path) {
   auto file = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
   if (!*file) {
@@ -67,6 +60,14 @@ std::unique_ptr<std::ofstream> openForWriting(const std::filesystem::path& path)
 
 }  // namespace
 
+// The wires' levels given, every interrupt and converter signal low: nothing pending, no handler
+// running, no count yet.
+VcdWriter::SignalLevels VcdWriter::startingLevels(const Levels& wires) {
+  SignalLevels levels{};
+  std::copy(wires.begin(), wires.end(), levels.begin());
+  return levels;
+}
+
 VcdWriter::Levels VcdWriter::restLevels() {
   Levels levels{};
   for (std::size_t i = 0; i < kWireCount; ++i) {
@@ -76,7 +77,7 @@ VcdWriter::Levels VcdWriter::restLevels() {
 }
 
 VcdWriter::VcdWriter(std::ostream& out, const Levels& initial)
-    : out_(out), outputName_("the VCD output"), written_(startingLevels<Levels, SignalLevels>(initial)) {
+    : out_(out), outputName_("the VCD output"), written_(startingLevels(initial)) {
   writeHeader();
 }
 
@@ -84,7 +85,7 @@ VcdWriter::VcdWriter(const std::filesystem::path& path, const Levels& initial)
     : file_(openForWriting(path)),
       out_(*file_),
       outputName_(fmt::format("VCD file '{}'", path.string())),
-      written_(startingLevels<Levels, SignalLevels>(initial)) {
+      written_(startingLevels(initial)) {
   writeHeader();
 }
 
@@ -114,7 +115,7 @@ void VcdWriter::writeHeader() {
 void VcdWriter::writeInitialDump() {
   out_ << "#0\n$dumpvars\n";
   for (std::size_t i = 0; i < kSignalCount; ++i) {
-    writeValue(i, written_[i]);
+    writeLevel(i, written_[i]);
   }
   out_ << "$end\n";
   initialDumpWritten_ = true;
@@ -130,18 +131,18 @@ void VcdWriter::interruptRequest(IrqLine line, IrqRequest what, std::optional<Ir
 void VcdWriter::interruptHandler(IrqLine line, bool running, Nanoseconds at) { hold(handlerSignal(line), running, at); }
 
 void VcdWriter::conversionDone(IrqLine line, int count, Nanoseconds at) {
-  for (unsigned bit = 0; bit < kConverterBits; ++bit) {
+  for (std::size_t bit = 0; bit < kConverterBits; ++bit) {
     if (const auto signal = resultBitSignal(line, bit)) {
-      hold(*signal, (static_cast<unsigned>(count) >> bit) & 1u, at);
+      hold(*signal, ((static_cast<unsigned>(count) >> bit) & 1u) != 0, at);
     }
   }
 }
 
-void VcdWriter::writeValue(std::size_t signal, std::uint32_t value) {
-  fmt::print(out_, "{}{}\n", value != 0 ? '1' : '0', identifier(signal));
+void VcdWriter::writeLevel(std::size_t signal, bool level) {
+  fmt::print(out_, "{}{}\n", level ? '1' : '0', identifier(signal));
 }
 
-void VcdWriter::hold(std::size_t signal, std::uint32_t level, Nanoseconds at) {
+void VcdWriter::hold(std::size_t signal, bool level, Nanoseconds at) {
   if (at < 0 || at <= lastTimestamp_) {
     throw std::logic_error(fmt::format("{} changed at {} ns, after the VCD was written up to {} ns", signalName(signal),
                                        at, lastTimestamp_));
@@ -177,7 +178,7 @@ void VcdWriter::flushUpTo(Nanoseconds horizon) {
         writeTimestamp(at);
         stamped = true;
       }
-      writeValue(i, levels[i]);
+      writeLevel(i, levels[i]);
       written_[i] = levels[i];
     }
   }

@@ -32,6 +32,9 @@ namespace tarvik::board {
 class VcdWriter final : public BoardObserver {
  public:
   using Levels = std::array<bool, kWireCount>;
+  // The converters whose results the dump holds, each in this many one-bit signals.
+  static constexpr std::size_t kConverterCount = 2;
+  static constexpr std::size_t kConverterBits = 10;
   // How far ahead of the current time a model may announce an edge.
   static constexpr Nanoseconds kAnnounceAhead = 50 * kMillisecond;
 
@@ -60,28 +63,29 @@ class VcdWriter final : public BoardObserver {
   void finish(Nanoseconds end);
 
  private:
-  // The wires, then each interrupt line's request and handler, then the two converters' results'
-  // ten bits each.
-  static constexpr std::size_t kSignalCount = kWireCount + 2 * kIrqLineCount + 2 * 10;
-  using SignalLevels = std::array<std::uint32_t, kSignalCount>;
+  // The wires, then each interrupt line's request and handler, then the two converters' results,
+  // bit by bit.
+  static constexpr std::size_t kSignalCount = kWireCount + 2 * kIrqLineCount + kConverterCount * kConverterBits;
+  using SignalLevels = std::array<bool, kSignalCount>;
 
   struct Change {
     Nanoseconds at;
     std::uint64_t order;  // keeps same-time changes in the order they were reported
     std::size_t signal;
-    std::uint32_t level;
+    bool level;
     bool operator>(const Change& other) const { return at != other.at ? at > other.at : order > other.order; }
   };
 
+  [[nodiscard]] static SignalLevels startingLevels(const Levels& wires);
   void writeHeader();
   void writeInitialDump();
   // Writes every change at or before `horizon`.
   void flushUpTo(Nanoseconds horizon);
   void writeTimestamp(Nanoseconds at);
   // Holds a change of signal `signal` (its name for the error if it comes too late).
-  void hold(std::size_t signal, std::uint32_t level, Nanoseconds at);
-  // A signal's value as the dump writes it, with its identifier.
-  void writeValue(std::size_t signal, std::uint32_t value);
+  void hold(std::size_t signal, bool level, Nanoseconds at);
+  // A signal's level as the dump writes it, with its identifier.
+  void writeLevel(std::size_t signal, bool level);
 
   std::unique_ptr<std::ofstream> file_;
   std::ostream& out_;
@@ -89,7 +93,7 @@ class VcdWriter final : public BoardObserver {
   std::priority_queue<Change, std::vector<Change>, std::greater<>> held_;
   std::uint64_t nextOrder_ = 0;
   Nanoseconds latestAnnounced_ = 0;
-  SignalLevels written_{};
+  SignalLevels written_;
   bool initialDumpWritten_ = false;
   Nanoseconds lastTimestamp_ = -1;
   bool finished_ = false;
