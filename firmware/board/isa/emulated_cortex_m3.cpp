@@ -743,17 +743,6 @@ class EmulatedCortexM3::Engine final : private DebugHost {
   }
 
   void onBlock(std::uint32_t address, std::uint32_t size) {
-    blockHookAt_ = address;
-    try {
-      runBlockHook(address, size);
-    } catch (...) {
-      blockHookAt_.reset();
-      throw;
-    }
-    blockHookAt_.reset();
-  }
-
-  void runBlockHook(std::uint32_t address, std::uint32_t size) {
     if (endRequested()) {
       uc_emu_stop(uc_);
       return;
@@ -890,11 +879,13 @@ class EmulatedCortexM3::Engine final : private DebugHost {
   // The hooks Unicorn calls; no exception may leave them.
   static void blockHook(uc_engine*, std::uint64_t address, std::uint32_t size, void* self) {
     auto* engine = static_cast<Engine*>(self);
+    engine->blockHookAt_ = static_cast<std::uint32_t>(address);
     try {
       engine->onBlock(static_cast<std::uint32_t>(address), size);
     } catch (...) {
       engine->recordHostError(std::current_exception());
     }
+    engine->blockHookAt_.reset();
   }
 
   static void interruptHook(uc_engine*, std::uint32_t number, void* self) {
