@@ -8,12 +8,15 @@ namespace tarvik::board {
 void ObserverHub::attach(BoardObserver* observer) {
   observers_.push_back(observer);
   wantsWireEdges_ = wantsWireEdges_ || observer->wantsWireEdges();
+  wantsComponentCalls_ = wantsComponentCalls_ || observer->wantsComponentCalls();
 }
 
 void ObserverHub::detach(BoardObserver* observer) {
   observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
   wantsWireEdges_ =
       std::any_of(observers_.begin(), observers_.end(), [](const BoardObserver* o) { return o->wantsWireEdges(); });
+  wantsComponentCalls_ = std::any_of(observers_.begin(), observers_.end(),
+                                     [](const BoardObserver* o) { return o->wantsComponentCalls(); });
 }
 
 void ObserverHub::wireChanged(Wire wire, bool level, Nanoseconds at) {
@@ -45,6 +48,22 @@ void ObserverHub::interruptHandler(IrqLine line, bool running, Nanoseconds at) {
 
 void ObserverHub::conversionDone(IrqLine line, int count, Nanoseconds at) {
   for (auto* o : observers_) o->conversionDone(line, count, at);
+}
+
+void ObserverHub::lcdBus(const LcdStrobe& strobe) {
+  for (auto* o : observers_) o->lcdBus(strobe);
+}
+
+void ObserverHub::componentCalled(std::string_view call, Nanoseconds at) {
+  for (auto* o : observers_) o->componentCalled(call, at);
+}
+
+void ObserverHub::componentReturned(std::string_view result, Nanoseconds at) {
+  for (auto* o : observers_) o->componentReturned(result, at);
+}
+
+void ObserverHub::functionChanged(std::string_view function, bool entered, Nanoseconds at) {
+  for (auto* o : observers_) o->functionChanged(function, entered, at);
 }
 
 void ObserverHub::stoodStill(Nanoseconds at) {

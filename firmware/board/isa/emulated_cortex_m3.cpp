@@ -107,6 +107,7 @@ class EmulatedCortexM3::Engine final : private DebugHost {
   CyclesSpent cyclesSpent;
   WaitForInterrupt waitForInterrupt;
   ExceptionChanged exceptionChanged;
+  BlockStarting blockStarting;
 
   const ElfImage& image() const { return image_; }
   CoreDebugger& debugger() { return *debugger_; }
@@ -772,6 +773,9 @@ class EmulatedCortexM3::Engine final : private DebugHost {
       uc_emu_stop(uc_);
       return;
     }
+    if (blockStarting) {
+      blockStarting(address, size);
+    }
     const BlockCost& cost = costOf(address, size);
     trace_ = {address, size, cost.endsInConditionalBranch};
     totalInstructions_ += cost.instructions;
@@ -990,6 +994,7 @@ void EmulatedCortexM3::onWaitForInterrupt(WaitForInterrupt callback) {
   engine_->waitForInterrupt = std::move(callback);
 }
 void EmulatedCortexM3::onException(ExceptionChanged callback) { engine_->exceptionChanged = std::move(callback); }
+void EmulatedCortexM3::onBlockStarting(BlockStarting callback) { engine_->blockStarting = std::move(callback); }
 void EmulatedCortexM3::reset() { engine_->reset(); }
 RunResult EmulatedCortexM3::run() { return engine_->run(); }
 void EmulatedCortexM3::stop() { engine_->stop(); }

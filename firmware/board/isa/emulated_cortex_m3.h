@@ -91,6 +91,9 @@ class EmulatedCortexM3 {
   // The handler of exception `number` has been entered (its first instruction is next) or has
   // returned, the cycles of entry or return charged.
   using ExceptionChanged = std::function<void(unsigned number, bool entered)>;
+  // The block of instructions [address, address + size) is about to run, its cycles not yet
+  // charged: the clock is at the end of the block before it.
+  using BlockStarting = std::function<void(std::uint32_t address, std::uint32_t size)>;
 
   // Maps the memory and resets. Throws ElfError if the image lacks the linker script's stack
   // symbols or its vector table is unusable.
@@ -103,6 +106,8 @@ class EmulatedCortexM3 {
   void onCycles(CyclesSpent callback);
   void onWaitForInterrupt(WaitForInterrupt callback);
   void onException(ExceptionChanged callback);
+  // Costs a test per block while none is set.
+  void onBlockStarting(BlockStarting callback);
 
   // Loads the image again, paints the stack, and sets SP and PC from the vector table.
   void reset();

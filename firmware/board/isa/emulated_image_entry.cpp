@@ -51,6 +51,30 @@ EmulatedImageEntry::EmulatedImageEntry(const std::filesystem::path& elf)
       core_(std::make_unique<EmulatedCortexM3>(image_)),
       memory_(std::make_unique<CoreVariableMemory>(*this)) {}
 
+// The image's functions followed on the core, told to the board's observers; it hears the
+// handlers' returns among them. Made for one run, on that run's core and board.
+class EmulatedImageEntry::FunctionReports final : public BoardObserver {
+ public:
+  FunctionReports(const ElfImage& image, EmulatedCortexM3& core, VirtualBoard& board)
+      : trace_(image, [&board](std::string_view function, bool entered) {
+          board.observers.functionChanged(function, entered, board.now());
+        }) {
+    core.onBlockStarting([this, &core](std::uint32_t address, std::uint32_t size) {
+      trace_.blockStarting(address, size, core.readRegister(CoreRegister::Lr), core.readRegister(CoreRegister::Sp));
+    });
+    board.observers.attach(this);
+  }
+
+  void interruptHandler(IrqLine /*line*/, bool running, Nanoseconds /*at*/) override {
+    if (!running) {
+      trace_.exceptionReturned();
+    }
+  }
+
+ private:
+  FunctionTrace trace_;
+};
+
 EmulatedImageEntry::~EmulatedImageEntry() = default;
 
 const VariableMemory& EmulatedImageEntry::memory() const { return *memory_; }
@@ -63,9 +87,17 @@ void EmulatedImageEntry::prepare(VirtualBoard& board) {
   }
   coreUsed_ = true;
   board.replaceProcessor(std::make_unique<EmulatedProcessor>(board, *core_));
+  if (traceFunctions_) {
+    functionReports_ = std::make_unique<FunctionReports>(image_, *core_, board);
+  }
   if (debugger_ != nullptr) {
     debugger_->attach(*core_, board);
   }
+}
+
+bool EmulatedImageEntry::traceFunctions() {
+  traceFunctions_ = true;
+  return true;
 }
 
 void EmulatedImageEntry::offerActions(ActOnBoard act) {

@@ -12,6 +12,7 @@
 
 #include "elf_image.h"
 #include "emulated_cortex_m3.h"
+#include "function_trace.h"
 #include "gdb_server_link.h"
 #include "runner/debug_info_variables.h"
 #include "runner/run.h"
@@ -32,6 +33,8 @@ class EmulatedImageEntry final : public runner::ImageEntry {
   void debugWith(GdbServerLink& link) { debugger_ = &link; }
   void stopDebugging() { debugger_ = nullptr; }
 
+  // Follows the image's functions from its symbols.
+  bool traceFunctions() override;
   // Puts the emulated core in place of the host processor.
   void prepare(VirtualBoard& board) override;
   void offerActions(ActOnBoard act) override;
@@ -66,6 +69,9 @@ class EmulatedImageEntry final : public runner::ImageEntry {
   std::string faultRegisters_;
   bool reportStackUsage_ = false;
   GdbServerLink* debugger_ = nullptr;
+  bool traceFunctions_ = false;
+  class FunctionReports;
+  std::unique_ptr<FunctionReports> functionReports_;
 };
 
 }  // namespace tarvik::board::isa

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iomanip>
 #include <iterator>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -270,6 +272,69 @@ TEST_F(TarvikBoardCommand, TheTraceOfInterruptsShowsTheSameHandlersOnBothBuilds)
     EXPECT_EQ(rises.size(), test_support::allMatches(result.out, "enter ADC_SAR_1_ISR\n").size());
   }
   EXPECT_EQ(entriesPerBuild.front(), entriesPerBuild.back());
+}
+
+// The component calls seen alike on both builds: the gate's dispatcher on tarvik-board and the
+// image's own calls on the host reach the components with the same arguments and results, and a
+// handler's calls show between its entry and its return.
+TEST_F(TarvikBoardCommand, TheTraceOfCallsShowsTheSameCallsOnBothBuilds) {
+  std::vector<std::set<std::string>> callsPerBuild;
+  for (const std::string& command :
+       {"'" TARVIK_BOARD_COMMAND "' '" + image("fw_systeme") + "'", "'" + hostImage("fw_systeme") + "'"}) {
+    SCOPED_TRACE(command);
+    const CommandResult result = runCommand(command + " --for 2s --set SW1=0 --trace=calls,irq");
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::set<std::string>& calls = callsPerBuild.emplace_back();
+    for (const auto& call : test_support::allMatches(result.out, R"(  call  ([^\n]*)\n)")) {
+      calls.insert(call[1]);
+    }
+    EXPECT_TRUE(calls.contains(R"(LCD_Char_1_PrintString("Temp : "))")) << result.out.substr(0, 4000);
+    const auto handlers = test_support::allMatches(
+        result.out,
+        R"(irq   ADC_SAR_1 enter ADC_SAR_1_ISR\n(( +\S+ s  call  [^\n]*\n)*)[^\n]* return from ADC_SAR_1_ISR\n)");
+    ASSERT_FALSE(handlers.empty()) << result.out.substr(0, 4000);
+    for (const auto& handler : handlers) {
+      EXPECT_TRUE(test_support::wholeMatch(handler[1], R"( +\S+ s  call  ADC_SAR_1_GetResult16\(\) = \d+\n)"))
+          << handler[0];
+    }
+  }
+  EXPECT_EQ(callsPerBuild.front(), callsPerBuild.back());
+}
+
+// The functions followed from the ELF's symbols nest as calls do, and agree with what the other
+// levels see: each component call passes through its stub, each handler entry through its
+// function. The host build cannot follow them and says so.
+TEST_F(TarvikBoardCommand, TheTraceOfFunctionsNestsAndAgreesWithCallsAndHandlers) {
+  const CommandResult result = runCommand("'" TARVIK_BOARD_COMMAND "' '" + image("fw_systeme") +
+                                          "' --for 1s --set SW1=0 --trace=functions,calls,irq");
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::vector<std::string> open;
+  std::map<std::string, std::size_t> entries;
+  for (const auto& line : test_support::allMatches(result.out, R"(  func  (enter|return from) ([^\n]+)\n)")) {
+    if (line[1] == "enter") {
+      open.push_back(line[2]);
+      ++entries[line[2]];
+    } else {
+      ASSERT_FALSE(open.empty()) << "returns from " << line[2] << " with nothing entered";
+      ASSERT_EQ(open.back(), line[2]) << "returns from " << line[2] << " inside " << open.back();
+      open.pop_back();
+    }
+  }
+  EXPECT_GT(entries["main"], 0u) << result.out.substr(0, 3000);
+  std::map<std::string, std::size_t> calls;
+  for (const auto& call : test_support::allMatches(result.out, R"(  call  (\w+)\()")) {
+    ++calls[call[1]];
+  }
+  ASSERT_FALSE(calls.empty());
+  for (const auto& [component, count] : calls) {
+    EXPECT_EQ(entries[component], count) << component;
+  }
+  EXPECT_EQ(entries["ADC_SAR_1_ISR"], test_support::allMatches(result.out, "irq   ADC_SAR_1 enter").size());
+  EXPECT_GT(entries["ADC_SAR_1_ISR"], 0u);
+
+  const CommandResult host = runCommand("'" + hostImage("fw_systeme") + "' --for 1ms --trace=functions");
+  EXPECT_EQ(host.status, 2);
+  EXPECT_NE(host.err.find("--trace: the level 'functions' is tarvik-board's"), std::string::npos) << host.err;
 }
 
 TEST_F(TarvikBoardCommand, JitterGivesAnotherInterleavingThatASeedReplaysExactly) {

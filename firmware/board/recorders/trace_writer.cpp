@@ -144,8 +144,37 @@ void TraceWriter::interruptHandler(IrqLine line, bool running, Nanoseconds at) {
   release();
 }
 
+void TraceWriter::componentCalled(std::string_view call, Nanoseconds at) {
+  callsInProgress_.push_back({at, std::string(call)});
+}
+
+void TraceWriter::componentReturned(std::string_view result, Nanoseconds /*at*/) {
+  if (callsInProgress_.empty()) {
+    return;
+  }
+  CallInProgress returned = std::move(callsInProgress_.back());
+  callsInProgress_.pop_back();
+  if (!result.empty()) {
+    returned.call.append(" = ").append(result);
+  }
+  add(returned.at, "call", returned.call);
+  release();
+}
+
+void TraceWriter::functionChanged(std::string_view function, bool entered, Nanoseconds at) {
+  if (!showFunctions_) {
+    return;
+  }
+  add(at, "func", fmt::format("{} {}", entered ? "enter" : "return from", function));
+  release();
+}
+
 void TraceWriter::release() {
   Nanoseconds horizon = scheduler_.now();
+  if (!callsInProgress_.empty()) {
+    // The outermost call was made first; its line waits for its result.
+    horizon = std::min(horizon, callsInProgress_.front().at);
+  }
   for (const auto& since : {lcdChangedAt_, sentStream_.pendingSince(), sent_.pendingSince(), received_.pendingSince(),
                             i2c_.pendingSince()}) {
     if (since) {
@@ -164,6 +193,10 @@ void TraceWriter::finish(Nanoseconds end) {
   received_.flush();
   frameLines_.endRun(last);
   i2c_.flush();
+  for (CallInProgress& cut : callsInProgress_) {
+    add(cut.at, "call", cut.call.append(" (the run ended before it returned)"));
+  }
+  callsInProgress_.clear();
   lines_.releaseAll();
   out_.flush();
 }

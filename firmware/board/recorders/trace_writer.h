@@ -54,6 +54,17 @@ class TraceWriter final : public BoardObserver {
   void interruptRequest(IrqLine line, IrqRequest what, std::optional<IrqLine> running, Nanoseconds at) override;
   void interruptHandler(IrqLine line, bool running, Nanoseconds at) override;
 
+  // Component calls as lines of kind `call`, each stamped when it was made and written once it
+  // returns, with its result: off unless asked for, before the writer is attached to a board.
+  void showComponentCalls(bool show) { showCalls_ = show; }
+  [[nodiscard]] bool wantsComponentCalls() const override { return showCalls_; }
+  void componentCalled(std::string_view call, Nanoseconds at) override;
+  void componentReturned(std::string_view result, Nanoseconds at) override;
+
+  // Function entries and returns as lines of kind `func`: off unless asked for.
+  void showFunctions(bool show) { showFunctions_ = show; }
+  void functionChanged(std::string_view function, bool entered, Nanoseconds at) override;
+
   // Prints whatever is still gathering (an unsettled screen, a serial line, an open transfer, a
   // partial frame, a run of identical frames) and every line held back, then flushes the
   // stream. `end` is the run's last instant: what only the end settles is stamped there. The
@@ -71,6 +82,8 @@ class TraceWriter final : public BoardObserver {
   std::ostream& out_;
   Scheduler& scheduler_;
   bool showInterrupts_ = false;
+  bool showCalls_ = false;
+  bool showFunctions_ = false;
   LcdScreenSource lcd_;
   OrderedLines lines_;
 
@@ -89,6 +102,13 @@ class TraceWriter final : public BoardObserver {
   SentStreamSplitter sentStream_;
 
   I2cTransferGatherer i2c_;
+
+  struct CallInProgress {
+    Nanoseconds at;
+    std::string call;
+  };
+  // Innermost last.
+  std::vector<CallInProgress> callsInProgress_;
 };
 
 }  // namespace tarvik::board

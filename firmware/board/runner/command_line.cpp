@@ -39,7 +39,7 @@ std::variant<double, std::string> parseRealtimeFactor(std::string_view text) {
 
 namespace {
 
-// "irq,steps", or nothing for the board's outside alone.
+// "irq,calls,steps,functions", or nothing for the board's outside alone.
 std::variant<TraceLevels, std::string> parseTraceLevels(std::string_view written) {
   TraceLevels levels;
   // A bare --trace (or --trace=): CLI11 gives a flag without a value the text "true".
@@ -53,8 +53,15 @@ std::variant<TraceLevels, std::string> parseTraceLevels(std::string_view written
       levels.interrupts = true;
     } else if (level == "steps") {
       levels.steps = true;
+    } else if (level == "calls") {
+      levels.calls = true;
+    } else if (level == "functions") {
+      levels.functions = true;
     } else {
-      return fmt::format("unknown level '{}': the levels are irq and steps, separated by commas", showWritten(level));
+      return fmt::format(
+          "unknown level '{}': the levels are irq, calls, steps and functions (tarvik-board only), separated by "
+          "commas",
+          showWritten(level));
     }
     written = comma == std::string_view::npos ? std::string_view{} : written.substr(comma + 1);
     if (comma != std::string_view::npos && written.empty()) {
@@ -99,8 +106,9 @@ void addRunnerOptions(CLI::App& app, WrittenOptions& written) {
   // A flag that takes its levels only after '=': `--trace FILE.elf` leaves the ELF alone.
   written.trace = app.add_flag("--trace", written.traceLevels,
                                "Print what changes, time-stamped, on standard output; --trace=LEVELS adds, "
-                               "separated by commas: irq (interrupt requests and handlers), steps (the "
-                               "scenario's steps as they run)")
+                               "separated by commas: irq (interrupt requests and handlers), calls (component "
+                               "calls, their arguments and results), steps (the scenario's steps as they run), "
+                               "functions (on tarvik-board: each function's entry and return)")
                       ->type_name("[=LEVELS]");
   app.add_option("--lcd-picture", options.lcdPicture, "Write the LCD as a PNG picture at the end")->type_name("FILE");
   written.jitter = app.add_option("--jitter", written.jitterSeed,

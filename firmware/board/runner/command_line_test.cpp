@@ -145,7 +145,7 @@ TEST(CommandLine, RefusesBadUsageNamingIt) {
       {{"--scenario", ""}, "--scenario: the file name is empty"},
       {{"--vcd", ""}, "--vcd: the file name is empty"},
       {{"--lcd-picture", ""}, "--lcd-picture: the file name is empty"},
-      {{"--trace=irq,calls"}, "--trace: unknown level 'calls': the levels are irq and steps"},
+      {{"--trace=irq,call"}, "--trace: unknown level 'call': the levels are irq, calls, steps and functions"},
       {{"--trace=irq,"}, "--trace: a comma with no level after it"},
   };
   for (const auto& c : cases) {

@@ -109,6 +109,8 @@ void openRecorders(const RunOptions& options, board::VirtualBoard& board, std::o
     }
     recorders.trace = std::make_unique<board::TraceWriter>(out, board.scheduler, board::screenOf(board.lcd.model));
     recorders.trace->showInterrupts(options.traceLevels.interrupts);
+    recorders.trace->showComponentCalls(options.traceLevels.calls);
+    recorders.trace->showFunctions(options.traceLevels.functions);
     board.observers.attach(recorders.trace.get());
   }
 }
@@ -192,6 +194,8 @@ board::live::RunEnding liveRunEnding(const RunOptions& options, const board::Vir
 
 void ImageEntry::prepare(board::VirtualBoard& /*board*/) {}
 
+bool ImageEntry::traceFunctions() { return false; }
+
 void ImageEntry::offerActions(ActOnBoard /*act*/) {}
 
 void ImageEntry::stepFailed(std::string_view /*failure*/) {}
@@ -213,6 +217,11 @@ int runImage(const RunOptions& options, ImageEntry& image, std::ostream& out, st
     return kBadUsage;
   }
 
+  if (options.traceLevels.functions && !image.traceFunctions()) {
+    err << "--trace: the level 'functions' is tarvik-board's: it follows the image's instructions; a host "
+           "build runs them as native code (use gdb or perf on it)\n";
+    return kBadUsage;
+  }
   board::VirtualBoard board;
   board::BoardInstallation installation(board);
   image.prepare(board);

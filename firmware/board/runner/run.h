@@ -32,6 +32,11 @@ class ImageEntry {
   // to put the processor that runs this firmware in place of the host one. Nothing by default.
   virtual void prepare(board::VirtualBoard& board);
 
+  // Asked before prepare(): from the next run on, report each entry into and return from a
+  // function of the firmware to the board's observers (BoardObserver::functionChanged). Returns
+  // false when this entry cannot tell (by default: the host's runs the firmware as native code).
+  virtual bool traceFunctions();
+
   // A scenario line done now by someone at the board (a key of the view, a debugger's command);
   // returns why it was refused, if it was.
   using ActOnBoard = std::function<std::optional<std::string>(std::string_view line)>;

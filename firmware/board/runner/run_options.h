@@ -20,6 +20,8 @@ inline constexpr board::Nanoseconds kDefaultRunLength = 10 * board::kSecond;
 struct TraceLevels {
   bool interrupts = false;  // irq: each request raised or cleared, each handler's entry and return
   bool steps = false;       // steps: each scenario step as it runs
+  bool calls = false;       // calls: each component call, its arguments and its result
+  bool functions = false;   // functions: each function entry and return (tarvik-board only)
 
   bool operator==(const TraceLevels&) const = default;
 };
