@@ -19,11 +19,18 @@ namespace {
 using tarvik::board::ComponentState;
 using tarvik::board::kMillisecond;
 using tarvik::board::LcdComponentState;
+using tarvik::board::LcdStrobe;
 using tarvik::board::Nanoseconds;
 using tarvik::board::operationBoard;
 using tarvik::board::VirtualBoard;
+using tarvik::board::lcd_component::kBusHold;
 using tarvik::board::lcd_component::kBusyWaitBound;
 using tarvik::board::lcd_component::kEnableCycle;
+using tarvik::board::lcd_component::kEnableHigh;
+
+// A strobe is reported as E falls, its cycle lying behind it: no longer than observers allow.
+static_assert(kEnableCycle <= LcdStrobe::kLongest);
+static_assert(kBusHold + kEnableHigh < kEnableCycle);
 
 constexpr std::uint8_t kDisplayOff = 0x08;
 constexpr std::uint8_t kDisplayOn = 0x0C;
@@ -176,16 +183,38 @@ class LcdDriver {
 
   void delay(Nanoseconds duration) { board_.context().busyDelay(duration); }
 
+  // The controller takes the nibble as E falls, at the end of the cycle.
   void strobe(bool rs, std::uint8_t nibble) {
     board_.context().waitUntil(board_.now() + kEnableCycle);
     board_.lcd.model.busWrite(rs, nibble);
+    reportStrobe(rs, false, nibble);
+  }
+
+  std::uint8_t readStrobe(bool rs) {
+    board_.context().waitUntil(board_.now() + kEnableCycle);
+    const std::uint8_t nibble = board_.lcd.model.busRead(rs);
+    reportStrobe(rs, true, nibble);
+    return nibble;
+  }
+
+  // E falls now. The cycle is placed behind this instant rather than where the wait began, so
+  // that a handler run during the wait cannot stretch it.
+  void reportStrobe(bool rs, bool read, std::uint8_t nibble) {
+    if (!board_.observers.wantsWireEdges()) {
+      return;
+    }
+    const Nanoseconds fell = board_.now();
+    board_.observers.lcdBus(LcdStrobe{.rs = rs,
+                                      .read = read,
+                                      .nibble = nibble,
+                                      .busSet = fell - kEnableCycle + kBusHold,
+                                      .eRose = fell - kEnableHigh,
+                                      .eFell = fell});
   }
 
   bool busyFlagReads1() {
-    board_.context().waitUntil(board_.now() + kEnableCycle);
-    const std::uint8_t high = board_.lcd.model.busRead(false);
-    board_.context().waitUntil(board_.now() + kEnableCycle);
-    board_.lcd.model.busRead(false);
+    const std::uint8_t high = readStrobe(false);
+    readStrobe(false);
     return (high & 0x8u) != 0;
   }
 

@@ -1,6 +1,6 @@
 // The character-LCD components as the images call them: initialisation, control bytes,
-// positions and printing, sleep and wake-up, the virtual time they take and the bound on the
-// busy-flag wait.
+// positions and printing, sleep and wake-up, the virtual time they take, the bound on the
+// busy-flag wait and the strobes they report.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -385,6 +385,58 @@ TEST_F(LcdComponentTest, WhileTheControllerDoesNotAnswerEachOperationGivesUpAtTh
   settle();
   EXPECT_EQ(row(0), padded("pret!"));
   EXPECT_EQ(resumed(), 1);
+}
+
+// Each strobe with the instant it was reported at.
+struct StrobeRecorder final : BoardObserver {
+  explicit StrobeRecorder(bool wanted) : wantsEdges(wanted) {}
+  [[nodiscard]] bool wantsWireEdges() const override { return wantsEdges; }
+  void lcdBus(const LcdStrobe& strobe) override { strobes.push_back({strobe, currentBoard().now()}); }
+
+  struct Reported {
+    LcdStrobe strobe;
+    Nanoseconds at;
+  };
+  bool wantsEdges;
+  std::vector<Reported> strobes;
+};
+
+// Waveform writers rely on this: a strobe is reported as E falls, with its cycle behind it, and
+// the next one's bus moves only after it. Nobody listening costs nothing and changes nothing.
+TEST_F(LcdComponentTest, EachStrobeIsReportedAsEFallsAndOnlyWhileSomeoneWantsWireEdges) {
+  Nanoseconds taken[2] = {};
+  for (const bool wantsEdges : {false, true}) {
+    SCOPED_TRACE(wantsEdges ? "edges wanted" : "no edges wanted");
+    ScopedBoard fresh;
+    StrobeRecorder recorder(wantsEdges);
+    fresh->observers.attach(&recorder);
+    LCD_Char_1_Start();
+    settle();
+    recorder.strobes.clear();
+    taken[wantsEdges] = timeOf([] { LCD_Char_1_PrintString("ab"); });
+    fresh->observers.detach(&recorder);
+    if (!wantsEdges) {
+      EXPECT_TRUE(recorder.strobes.empty());
+      continue;
+    }
+    ASSERT_GE(recorder.strobes.size(), 4u);
+    Nanoseconds previousFall = 0;
+    for (const auto& [strobe, at] : recorder.strobes) {
+      EXPECT_EQ(strobe.eFell, at);
+      EXPECT_EQ(strobe.eFell - strobe.eRose, lcd_component::kEnableHigh);
+      EXPECT_EQ(strobe.eFell - strobe.busSet, kEnableCycle - lcd_component::kBusHold);
+      EXPECT_GT(strobe.busSet, previousFall);
+      previousFall = strobe.eFell;
+    }
+    // 'b' (0x62) is the last byte, high half first, after a flag read that found the
+    // controller idle.
+    const auto last = recorder.strobes.end() - 4;
+    EXPECT_TRUE(last[0].strobe.read && last[1].strobe.read);
+    EXPECT_EQ(last[0].strobe.nibble & 0x8, 0);
+    EXPECT_TRUE(last[2].strobe.rs && !last[2].strobe.read && last[2].strobe.nibble == 0x6);
+    EXPECT_TRUE(last[3].strobe.rs && !last[3].strobe.read && last[3].strobe.nibble == 0x2);
+  }
+  EXPECT_EQ(taken[false], taken[true]);
 }
 
 // Interrupts are taken while an LCD byte waits for the controller.

@@ -1,6 +1,7 @@
 // End to end: the VCD of the real UART and I2C models, read back by sigrok's protocol decoders,
-// must carry exactly the bytes the board put on its lines. sigrok-cli and its decoders are part of
-// the test tools (scripts/install-deps installs them), so their absence fails the test.
+// must carry exactly the bytes the board put on its lines, among the LCD's bus strobes written
+// meanwhile. sigrok-cli and its decoders are part of the test tools (scripts/install-deps installs
+// them), so their absence fails the test.
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "I2C_1.h"
+#include "LCD_Char_1.h"
 #include "UART_1.h"
 #include "scratch_directory.h"
 #include "vcd_writer.h"
@@ -122,8 +124,11 @@ TEST_F(VcdSigrok, DecodersReadTheSerialTextAndTheThermometerTransfer) {
     board->observers.attach(&vcd);
     board->i2c.ds1621.setCelsius(23.5);
 
+    LCD_Char_1_Start();
     UART_1_Start();
     UART_1_PutString(text.c_str());
+    // While the last bytes are still shifting out, whose edges are announced ahead.
+    LCD_Char_1_PrintString("Temp 23.5");
     I2C_1_Start();
     ASSERT_EQ(I2C_1_MasterSendStart(0x48, 0), I2C_1_STATUS_DONE);
     ASSERT_EQ(I2C_1_MasterWriteByte(0xAA), I2C_1_STATUS_DONE);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>
@@ -15,7 +16,9 @@
 namespace tarvik::board {
 namespace {
 
-// One printable identifier per signal, in the header's order; letters keep every VCD reader happy.
+// One printable identifier per signal, in the header's order. IEEE 1364 allows any printable
+// character but the space (33 to 126) and longer codes; letters keep every VCD reader happy, and
+// there are 52 of them.
 char identifier(std::size_t signal) { return static_cast<char>(signal < 26 ? 'A' + signal : 'a' + (signal - 26)); }
 
 constexpr std::size_t kFirstConverter = kWireCount + 2 * kIrqLineCount;
@@ -23,6 +26,17 @@ constexpr std::size_t kFirstConverter = kWireCount + 2 * kIrqLineCount;
 constexpr std::array kConverterLines{IrqLine::AdcSar1, IrqLine::AdcSarBat};
 static_assert(kConverterLines.size() == VcdWriter::kConverterCount);
 constexpr std::size_t kConverterBits = VcdWriter::kConverterBits;
+
+// The LCD's bus after the converters, named as the module's pins are, lower case as the other
+// bus lines: the control lines, then the data lines from DB4.
+constexpr std::size_t kFirstLcdLine = kFirstConverter + VcdWriter::kConverterCount * kConverterBits;
+constexpr std::array<std::string_view, VcdWriter::kLcdLineCount> kLcdLineNames{"lcd_rs", "lcd_rw", "lcd_e", "lcd_d4",
+                                                                               "lcd_d5", "lcd_d6", "lcd_d7"};
+constexpr std::size_t kLcdRs = kFirstLcdLine;
+constexpr std::size_t kLcdRw = kFirstLcdLine + 1;
+constexpr std::size_t kLcdE = kFirstLcdLine + 2;
+constexpr std::size_t kLcdD4 = kFirstLcdLine + 3;
+constexpr std::size_t kLcdDataLines = 4;
 
 std::size_t pendingSignal(IrqLine line) { return kWireCount + 2 * static_cast<std::size_t>(line); }
 std::size_t handlerSignal(IrqLine line) { return pendingSignal(line) + 1; }
@@ -40,6 +54,9 @@ std::optional<std::size_t> resultBitSignal(IrqLine line, std::size_t bit) {
 std::string signalName(std::size_t signal) {
   if (signal < kWireCount) {
     return std::string(kWires[signal].name);
+  }
+  if (signal >= kFirstLcdLine) {
+    return std::string(kLcdLineNames[signal - kFirstLcdLine]);
   }
   if (signal >= kFirstConverter) {
     const std::size_t converter = (signal - kFirstConverter) / kConverterBits;
@@ -60,8 +77,8 @@ std::unique_ptr<std::ofstream> openForWriting(const std::filesystem::path& path)
 
 }  // namespace
 
-// The wires' levels given, every interrupt and converter signal low: nothing pending, no handler
-// running, no count yet.
+// The wires' levels given, every other signal low: nothing pending, no handler running, no count
+// yet, and the LCD's bus idle with E low.
 VcdWriter::SignalLevels VcdWriter::startingLevels(const Levels& wires) {
   SignalLevels levels{};
   std::copy(wires.begin(), wires.end(), levels.begin());
@@ -138,6 +155,25 @@ void VcdWriter::conversionDone(IrqLine line, int count, Nanoseconds at) {
   }
 }
 
+void VcdWriter::lcdBus(const LcdStrobe& strobe) {
+  const auto holdNibble = [&](Nanoseconds at) {
+    for (std::size_t bit = 0; bit < kLcdDataLines; ++bit) {
+      hold(kLcdD4 + bit, ((strobe.nibble >> bit) & 1u) != 0, at);
+    }
+  };
+  hold(kLcdRs, strobe.rs, strobe.busSet);
+  hold(kLcdRw, strobe.read, strobe.busSet);
+  if (!strobe.read) {
+    holdNibble(strobe.busSet);
+  }
+  hold(kLcdE, true, strobe.eRose);
+  // The controller drives the data lines while E is high.
+  if (strobe.read) {
+    holdNibble(strobe.eRose);
+  }
+  hold(kLcdE, false, strobe.eFell);
+}
+
 void VcdWriter::writeLevel(std::size_t signal, bool level) {
   fmt::print(out_, "{}{}\n", level ? '1' : '0', identifier(signal));
 }
@@ -149,9 +185,9 @@ void VcdWriter::hold(std::size_t signal, bool level, Nanoseconds at) {
   }
   held_.push(Change{at, nextOrder_++, signal, level});
   latestAnnounced_ = std::max(latestAnnounced_, at);
-  // Anything strictly before this is final: later announcements lie at or after the current
-  // time, which is at least latestAnnounced_ - kAnnounceAhead.
-  flushUpTo(latestAnnounced_ - kAnnounceAhead - 1);
+  // Anything strictly before this is final: the current time is at least latestAnnounced_ -
+  // kAnnounceAhead, and later reports lie at most LcdStrobe::kLongest before it.
+  flushUpTo(latestAnnounced_ - kHeldBack - 1);
 }
 
 void VcdWriter::flushUpTo(Nanoseconds horizon) {

@@ -1,5 +1,5 @@
 // The VCD writer: a deterministic header, initial levels, time order despite announcements made
-// ahead of time, no repeated levels, and clear errors.
+// ahead of time and LCD strobes reported after them, no repeated levels, and clear errors.
 #include "vcd_writer.h"
 
 #include <filesystem>
@@ -61,14 +61,22 @@ constexpr const char* kHeader =
     "$var wire 1 l ADC_SAR_BAT_result[2] $end\n"
     "$var wire 1 m ADC_SAR_BAT_result[1] $end\n"
     "$var wire 1 n ADC_SAR_BAT_result[0] $end\n"
+    "$var wire 1 o lcd_rs $end\n"
+    "$var wire 1 p lcd_rw $end\n"
+    "$var wire 1 q lcd_e $end\n"
+    "$var wire 1 r lcd_d4 $end\n"
+    "$var wire 1 s lcd_d5 $end\n"
+    "$var wire 1 t lcd_d6 $end\n"
+    "$var wire 1 u lcd_d7 $end\n"
     "$upscope $end\n"
     "$enddefinitions $end\n";
 
 // $dumpvars of the board at rest, identifiers A to L in wires.h order, then no request pending, no
-// handler running and both converters' results 0.
+// handler running, both converters' results 0 and the LCD's bus all low.
 constexpr const char* kRestDump =
     "#0\n$dumpvars\n1A\n1B\n1C\n1D\n1E\n0F\n1G\n1H\n0I\n0J\n0K\n0L\n0M\n0N\n0O\n0P\n0Q\n0R\n0S\n0T\n"
-    "0U\n0V\n0W\n0X\n0Y\n0Z\n0a\n0b\n0c\n0d\n0e\n0f\n0g\n0h\n0i\n0j\n0k\n0l\n0m\n0n\n$end\n";
+    "0U\n0V\n0W\n0X\n0Y\n0Z\n0a\n0b\n0c\n0d\n0e\n0f\n0g\n0h\n0i\n0j\n0k\n0l\n0m\n0n\n"
+    "0o\n0p\n0q\n0r\n0s\n0t\n0u\n$end\n";
 
 std::string afterDump(const std::string& vcd) {
   const auto end = vcd.find("$end\n", vcd.find("$dumpvars"));
@@ -92,7 +100,8 @@ TEST(VcdWriter, LevelsReportedAtTimeZeroAreTheInitialDump) {
   vcd.finish(20);
   EXPECT_THAT(out.str(),
               HasSubstr("$dumpvars\n1A\n1B\n1C\n1D\n1E\n1F\n1G\n1H\n0I\n0J\n0K\n0L\n0M\n0N\n0O\n0P\n0Q\n0R\n0S\n0T\n"
-                        "0U\n0V\n0W\n0X\n0Y\n0Z\n0a\n0b\n0c\n0d\n0e\n0f\n0g\n0h\n0i\n0j\n0k\n0l\n0m\n0n\n$end\n"));
+                        "0U\n0V\n0W\n0X\n0Y\n0Z\n0a\n0b\n0c\n0d\n0e\n0f\n0g\n0h\n0i\n0j\n0k\n0l\n0m\n0n\n"
+                        "0o\n0p\n0q\n0r\n0s\n0t\n0u\n$end\n"));
   EXPECT_EQ(afterDump(out.str()), "#10\n1K\n#20\n");
 }
 
@@ -125,6 +134,48 @@ TEST(VcdWriter, EachConversionsResultIsItsConvertersTenBits) {
   // ADC_SAR_1_result[9] is U: its bits 7, 6, 5, 4, 2 and 0 are W, X, Y, Z, b and d;
   // ADC_SAR_BAT_result[9] is e.
   EXPECT_EQ(afterDump(out.str()), "#100\n1W\n1X\n1Y\n1Z\n1b\n1d\n#200\n0d\n#300\n1e\n#400\n");
+}
+
+// A write strobe puts RS, R/W and the nibble on the bus before E rises; a read strobe's nibble
+// comes from the controller while E is high; a nibble already on the data lines changes nothing.
+// lcd_rs to lcd_d7 are o to u.
+TEST(VcdWriter, EachLcdStrobeIsItsBusLevelsAroundOnePulseOfE) {
+  std::ostringstream out;
+  VcdWriter vcd(out);
+  vcd.lcdBus({.rs = true, .read = false, .nibble = 0x5, .busSet = 1020, .eRose = 1550, .eFell = 2000});
+  vcd.lcdBus({.rs = false, .read = true, .nibble = 0x8, .busSet = 2020, .eRose = 2550, .eFell = 3000});
+  vcd.lcdBus({.rs = false, .read = false, .nibble = 0x8, .busSet = 3020, .eRose = 3550, .eFell = 4000});
+  vcd.finish(5000);
+  EXPECT_EQ(afterDump(out.str()),
+            "#1020\n1o\n1r\n1t\n#1550\n1q\n#2000\n0q\n"
+            "#2020\n0o\n1p\n#2550\n1q\n0r\n0t\n1u\n#3000\n0q\n"
+            "#3020\n0p\n#3550\n1q\n#4000\n0q\n"
+            "#5000\n");
+}
+
+// A strobe is reported as E falls, after what happened during its cycle (here a handler that
+// started meanwhile) and after a serial edge announced as far ahead as allowed: its levels still
+// land in time order among them.
+TEST(VcdWriter, AStrobeReportedAsEFallsTakesItsPlaceAmongTheChangesOfItsCycle) {
+  std::ostringstream out;
+  VcdWriter vcd(out);
+  const Nanoseconds fell = 10 * kMillisecond;
+  vcd.interruptHandler(IrqLine::Timer1, true, fell - 700);
+  vcd.wireChanged(Wire::UartTx, false, fell + VcdWriter::kAnnounceAhead);
+  vcd.lcdBus({.rs = true,
+              .read = false,
+              .nibble = 0x1,
+              .busSet = fell - LcdStrobe::kLongest,
+              .eRose = fell - 450,
+              .eFell = fell});
+  vcd.interruptHandler(IrqLine::Timer1, false, fell);
+  vcd.finish(fell + VcdWriter::kAnnounceAhead);
+  EXPECT_EQ(afterDump(out.str()),
+            "#9999000\n1o\n1r\n"
+            "#9999300\n1T\n"
+            "#9999550\n1q\n"
+            "#10000000\n0T\n0q\n"
+            "#60000000\n0A\n");
 }
 
 TEST(VcdWriter, ChangesAnnouncedAheadAndOutOfOrderComeOutInTimeOrder) {
@@ -166,11 +217,12 @@ TEST(VcdWriter, WritesAsItGoesOnceChangesAreOlderThanTheAnnouncementHorizon) {
   std::ostringstream out;
   VcdWriter vcd(out);
   vcd.wireChanged(Wire::LED2, true, kMillisecond);
+  vcd.wireChanged(Wire::LED2, false, kMillisecond + VcdWriter::kHeldBack);
   EXPECT_EQ(out.str(), kHeader) << "held while an earlier change may still come";
-  vcd.wireChanged(Wire::LED2, false, kMillisecond + VcdWriter::kAnnounceAhead + 1);
+  vcd.wireChanged(Wire::LED2, true, kMillisecond + VcdWriter::kHeldBack + 1);
   EXPECT_EQ(afterDump(out.str()), "#1000000\n1K\n");
   vcd.finish(kSecond);
-  EXPECT_EQ(afterDump(out.str()), "#1000000\n1K\n#51000001\n0K\n#1000000000\n");
+  EXPECT_EQ(afterDump(out.str()), "#1000000\n1K\n#51001000\n0K\n#51001001\n1K\n#1000000000\n");
 }
 
 TEST(VcdWriter, ChangeBeforeWrittenTimeIsAnErrorNamingTheLine) {
