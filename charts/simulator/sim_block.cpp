@@ -1,12 +1,12 @@
 // Building a chart block from its chart's port description.
 #include "simulator/sim_block.h"
 
-#include <cmath>
 #include <stdexcept>
 
 #include <fmt/format.h>
 
 #include "hosting/signal_access.h"
+#include "simulator/signal_types.h"
 
 namespace tarvik::sim {
 
@@ -40,24 +40,6 @@ std::vector<chart::SignalType> portTypes(const Array* description, std::string_v
     }
   }
   return types;
-}
-
-std::string_view typeName(chart::SignalType type) {
-  switch (type) {
-    case chart::SignalType::UInt16: return "uint16";
-    case chart::SignalType::Boolean: return "boolean";
-    case chart::SignalType::Double: break;
-  }
-  return "double";
-}
-
-bool holds(chart::SignalType type, double value) {
-  switch (type) {
-    case chart::SignalType::UInt16: return value >= 0.0 && value <= 65535.0 && value == std::floor(value);
-    case chart::SignalType::Boolean: return value == 0.0 || value == 1.0;
-    case chart::SignalType::Double: break;
-  }
-  return true;
 }
 
 }  // namespace
@@ -115,8 +97,9 @@ SimBlock::~SimBlock() {
 
 void SimBlock::setInput(std::size_t port, double value) {
   const chart::Signal& signal = block_.inputs.at(port);
-  if (!holds(signal.type, value)) {
-    throw std::invalid_argument(fmt::format("{} does not fit the {} input {}", value, typeName(signal.type), port));
+  if (!signalHolds(signal.type, value)) {
+    throw std::invalid_argument(
+        fmt::format("{} does not fit the {} input {}", value, signalTypeName(signal.type), port));
   }
   chart::writeSignal(signal, value);
 }

@@ -34,6 +34,7 @@ class SimBlock {
   chart::SignalType outputType(std::size_t port) const { return block_.outputs.at(port).type; }
   void setTime(double time) { block_.time = time; }
   void setDialogParameter(std::size_t index, chart::Array::Ptr value);
+  const chart::Array& dialogParameter(std::size_t index) const { return *block_.dialogParameters.at(index); }
   std::size_t dialogParameterCount() const { return block_.dialogParameters.size(); }
 
   // Block methods, by name.

@@ -1,6 +1,8 @@
 // Writing the run as CSV.
 #include "csv_recorder.h"
 
+#include <utility>
+
 #include "number_text.h"
 
 namespace tarvik::sim {
@@ -12,12 +14,16 @@ constexpr std::size_t kBufferSize = 1 << 16;
 
 }  // namespace
 
-CsvRecorder::CsvRecorder(std::ostream& out) : out_(out) { buffer_.reserve(kBufferSize + 4096); }
+CsvRecorder::CsvRecorder(std::ostream& out, CsvLayout layout) : out_(out), layout_(std::move(layout)) {
+  buffer_.reserve(kBufferSize + 4096);
+}
 
 void CsvRecorder::begin(std::span<const std::string> columns) {
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (i > 0) buffer_ += ',';
-    buffer_ += columns[i];
+  buffer_ += columns.front();
+  if (layout_.stepTime) buffer_ += ",time";
+  for (const std::string& column : columns.subspan(1 + layout_.leftOut)) {
+    buffer_ += ',';
+    buffer_ += column;
   }
   buffer_ += '\n';
   writeIfFull();
@@ -25,7 +31,11 @@ void CsvRecorder::begin(std::span<const std::string> columns) {
 
 void CsvRecorder::row(std::int64_t step, std::span<const double> values) {
   appendWholeNumber(buffer_, step);
-  for (double value : values) {
+  if (layout_.stepTime) {
+    buffer_ += ',';
+    layout_.stepTime->appendSecondsAt(buffer_, step);
+  }
+  for (double value : values.subspan(layout_.leftOut)) {
     buffer_ += ',';
     appendNumber(buffer_, value);
   }

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
-#include "parameter_value.h"
 #include "run_bounds.h"
 #include "usage_error.h"
 
@@ -15,17 +15,30 @@ namespace tarvik::sim {
 
 using chart::DataScope;
 
+namespace {
+
+// The library's charts are numbered from 1 without gaps; its port description answers for each.
+std::vector<int> chartsOf(LoadedLibrary& library) {
+  std::vector<int> charts;
+  for (int n = 1; n <= kMostCharts; ++n) {
+    const auto ports = library.command("get_autoinheritance_info", {static_cast<double>(n)});
+    if (!ports || !ports->isClass(chart::ArrayClass::Struct)) break;
+    charts.push_back(n);
+  }
+  return charts;
+}
+
+}  // namespace
+
 Diagram::Diagram(LoadedLibrary& library, CoverageObserver& observer, std::string model, std::optional<int> chart)
     : library_(library), observer_(observer), model_(std::move(model)) {
-  std::vector<int> charts;
+  std::vector<int> charts = chartsOf(library);
   if (chart) {
-    charts.push_back(*chart);
-  } else {
-    for (int n = 1; n <= kMostCharts; ++n) {
-      const auto ports = library.command("get_autoinheritance_info", {static_cast<double>(n)});
-      if (!ports || !ports->isClass(chart::ArrayClass::Struct)) break;
-      charts.push_back(n);
+    if (std::find(charts.begin(), charts.end(), *chart) == charts.end()) {
+      throw UsageError(fmt::format("--chart {}: the library {} has no chart {} (its charts: {})", *chart, model_,
+                                   *chart, fmt::join(charts, ", ")));
     }
+    charts = {*chart};
   }
   qualified_ = charts.size() > 1;
   for (int number : charts) {
@@ -79,6 +92,34 @@ std::vector<std::string> Diagram::names(std::size_t block, DataScope scope) cons
   return result;
 }
 
+std::vector<std::string> Diagram::allNames(DataScope scope, bool alwaysQualified) const {
+  std::vector<std::string> result;
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    for (const auto& datum : names(b, scope)) {
+      result.push_back(alwaysQualified ? fmt::format("{}.{}", blocks_[b]->chart(), datum) : name(b, datum));
+    }
+  }
+  return result;
+}
+
+std::vector<ParameterSlot> Diagram::parameters() const {
+  std::vector<ParameterSlot> result;
+  for (std::size_t b = 0; b < blocks_.size(); ++b) {
+    for (const auto& datum : record(b).description.data) {
+      if (datum.scope != DataScope::Parameter) continue;
+      result.push_back({b, datum.name, name(b, datum.name), static_cast<std::size_t>(datum.dialogIndex)});
+    }
+  }
+  return result;
+}
+
+std::string Diagram::title() const {
+  if (blocks_.size() == 1) return fmt::format("{} chart {}", model_, blocks_.front()->chart());
+  std::vector<int> charts;
+  for (const auto& block : blocks_) charts.push_back(block->chart());
+  return fmt::format("the charts {} of {}", fmt::join(charts, ", "), model_);
+}
+
 std::optional<Port> Diagram::find(const std::string& text, DataScope scope, bool alwaysQualified) const {
   for (std::size_t b = 0; b < blocks_.size(); ++b) {
     const std::string prefix = fmt::format("{}.", blocks_[b]->chart());
@@ -104,32 +145,6 @@ std::optional<std::size_t> Diagram::blockOfChart(int chart) const {
   return std::nullopt;
 }
 
-void Diagram::setParameters(std::span<const std::string> assignments) {
-  for (const auto& assignment : assignments) {
-    const std::size_t equals = assignment.find('=');
-    if (equals == std::string::npos) throw UsageError(fmt::format("--param {}: expected NAME=VALUE", assignment));
-    const std::string wanted = assignment.substr(0, equals);
-    bool set = false;
-    for (std::size_t b = 0; b < blocks_.size() && !set; ++b) {
-      for (const auto& datum : record(b).description.data) {
-        if (datum.scope != DataScope::Parameter || name(b, datum.name) != wanted) continue;
-        try {
-          blocks_[b]->setDialogParameter(static_cast<std::size_t>(datum.dialogIndex),
-                                         parseParameterValue(assignment.substr(equals + 1)));
-        } catch (const UsageError& e) {
-          throw UsageError(fmt::format("--param {}: {}", assignment, e.what()));
-        }
-        set = true;
-        break;
-      }
-    }
-    if (!set) {
-      throw UsageError(
-          fmt::format("--param {}: no chart of {} here has a parameter named '{}'", assignment, model_, wanted));
-    }
-  }
-}
-
 void Diagram::initialise() {
   for (auto& block : blocks_) {
     block->processParameters();
@@ -140,16 +155,19 @@ void Diagram::initialise() {
 void Diagram::addWire(const std::string& text) {
   const std::size_t equals = text.find('=');
   if (equals == std::string::npos) throw UsageError(fmt::format("--wire {}: expected SRC=DST", text));
-  const auto source = find(text.substr(0, equals), DataScope::Output, true);
-  const auto destination = find(text.substr(equals + 1), DataScope::Input, true);
-  if (!source)
-    throw UsageError(fmt::format("--wire {}: '{}' is not an output (written N.name)", text, text.substr(0, equals)));
-  if (!destination) {
-    throw UsageError(fmt::format("--wire {}: '{}' is not an input (written N.name)", text, text.substr(equals + 1)));
-  }
-  if (isWired(destination->block, destination->port))
+  const auto end = [&](bool isSource) {
+    const std::string given = isSource ? text.substr(0, equals) : text.substr(equals + 1);
+    const DataScope scope = isSource ? DataScope::Output : DataScope::Input;
+    if (const auto port = find(given, scope, true)) return *port;
+    throw UsageError(fmt::format("--wire {}: '{}' is not an {} (written N.name; the {}s: {})", text, given,
+                                 isSource ? "output" : "input", isSource ? "output" : "input",
+                                 fmt::join(allNames(scope, true), ", ")));
+  };
+  const Port source = end(true);
+  const Port destination = end(false);
+  if (isWired(destination.block, destination.port))
     throw UsageError(fmt::format("--wire {}: that input is already wired", text));
-  wires_.push_back({*source, *destination});
+  wires_.push_back({source, destination});
 }
 
 void Diagram::orderBlocks() {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -22,17 +21,24 @@ struct Port {
   std::size_t port = 0;   // input port, or output port (1 to m)
 };
 
+// A dialog parameter of one of the diagram's blocks.
+struct ParameterSlot {
+  std::size_t block = 0;
+  std::string datum;            // the chart's name for it
+  std::string name;             // as --param takes it
+  std::size_t dialogIndex = 0;  // from 0, in the block's dialog
+};
+
 class Diagram {
  public:
-  // `chart` none: every chart of the library, each a block of the diagram. Every block is set up
-  // and started; parameters and wires come next, then initialise().
+  // `chart` none: every chart of the library, each a block of the diagram; a chart the library
+  // does not have is refused, naming those it has. Every block is set up and started; parameters
+  // (set on the blocks, see parameters()) and wires come next, then initialise().
   Diagram(LoadedLibrary& library, CoverageObserver& observer, std::string model, std::optional<int> chart);
   ~Diagram();
   Diagram(const Diagram&) = delete;
   Diagram& operator=(const Diagram&) = delete;
 
-  // NAME=VALUE each, NAME as the chart calls it ("N.NAME" in a diagram of several charts).
-  void setParameters(std::span<const std::string> assignments);
   // "N.output=M.input"; then orderBlocks() once every wire is in.
   void addWire(const std::string& text);
   void orderBlocks();
@@ -49,6 +55,13 @@ class Diagram {
   std::string name(std::size_t block, const std::string& datum) const;
   // A block's data of one scope, in port order.
   std::vector<std::string> names(std::size_t block, chart::DataScope scope) const;
+  // Every input or every output, block by block in port order, each named as the user writes it
+  // ("N.name" in a diagram of several charts, or always with `alwaysQualified`, as wires name them).
+  std::vector<std::string> allNames(chart::DataScope scope, bool alwaysQualified = false) const;
+  // Every dialog parameter, block by block in the chart's data order.
+  std::vector<ParameterSlot> parameters() const;
+  // What runs, for messages: "tarvik_complet_IHM chart 1", or "the charts 1, 2 of MODEL".
+  std::string title() const;
   // The port that "N.name" (or "name" in a one-chart diagram) names.
   std::optional<Port> find(const std::string& text, chart::DataScope scope, bool alwaysQualified = false) const;
   bool isWired(std::size_t block, std::size_t inputPort) const;

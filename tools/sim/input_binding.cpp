@@ -2,30 +2,16 @@
 #include "input_binding.h"
 
 #include <algorithm>
-#include <cmath>
-#include <set>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
+#include "header_mismatch.h"
 #include "usage_error.h"
 
 namespace tarvik::sim {
 
 using chart::DataScope;
-using chart::SignalType;
-
-namespace {
-
-bool fits(SignalType type, double value) {
-  switch (type) {
-    case SignalType::UInt16: return value >= 0.0 && value <= 65535.0 && value == std::floor(value);
-    case SignalType::Boolean: return value == 0.0 || value == 1.0;
-    case SignalType::Double: break;
-  }
-  return true;
-}
-
-}  // namespace
 
 InputBinding::InputBinding(const Diagram& diagram) {
   for (std::size_t b = 0; b < diagram.blockCount(); ++b) {
@@ -36,41 +22,52 @@ InputBinding::InputBinding(const Diagram& diagram) {
   }
 }
 
-InputBinding::InputBinding(const Diagram& diagram, std::span<const std::string> columns, std::string source)
-    : columns_(columns.begin(), columns.end()), source_(std::move(source)) {
-  std::set<std::size_t> used;
+InputBinding::InputBinding(const Diagram& diagram, const InputReader& reader, IntegerCast cast)
+    : columns_(reader.columns()), source_(reader.source()), cast_(cast) {
+  // A map of the names keeps a wide header's binding linear in its width.
+  std::unordered_map<std::string_view, std::size_t> columnOf;
+  for (std::size_t i = 0; i < columns_.size(); ++i) columnOf.emplace(columns_[i], i);
+  std::vector<bool> used(columns_.size(), false);
+  std::vector<std::string> missing;
   for (std::size_t b = 0; b < diagram.blockCount(); ++b) {
     const auto inputs = diagram.names(b, DataScope::Input);
     for (std::size_t port = 0; port < inputs.size(); ++port) {
       if (diagram.isWired(b, port)) continue;
-      const std::string column = diagram.name(b, inputs[port]);
-      const auto found = std::find(columns_.begin(), columns_.end(), column);
-      if (found == columns_.end()) throw UsageError(fmt::format("{}:1: no column for the input '{}'", source_, column));
-      const auto index = static_cast<std::size_t>(found - columns_.begin());
-      used.insert(index);
-      feeds_.push_back({b, port, index, diagram.block(b).inputType(port)});
+      std::string name = diagram.name(b, inputs[port]);
+      const auto found = columnOf.find(name);
+      if (found == columnOf.end()) {
+        missing.push_back(std::move(name));
+        continue;
+      }
+      used[found->second] = true;
+      feeds_.push_back({b, port, found->second, diagram.block(b).inputType(port)});
     }
   }
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
-    if (used.count(i)) continue;
-    const auto port = diagram.find(columns_[i], DataScope::Input);
-    throw UsageError(fmt::format("{}:1: column {} ('{}') {}", source_, i + 1, columns_[i],
-                                 port ? "is an input fed by a wire" : "is not an input of the diagram"));
+  if (!missing.empty()) {
+    throw UsageError(fmt::format("{}:{}: {}", source_, reader.headerLine(), describeMissingColumns(missing, reader)));
   }
+  const auto unused = std::find(used.begin(), used.end(), false);
+  if (unused == used.end()) return;
+  const auto i = static_cast<std::size_t>(unused - used.begin());
+  const auto port = diagram.find(columns_[i], DataScope::Input);
+  throw UsageError(fmt::format("{}:{}: column {} ('{}') {}", source_, reader.headerLine(), i + 1, columns_[i],
+                               port ? "is an input fed by a wire" : "is not an input of the diagram"));
 }
 
 void InputBinding::check(std::span<const double> row, std::size_t line) const {
   for (const Feed& feed : feeds_) {
-    if (!feed.column || fits(feed.type, row[*feed.column])) continue;
-    const bool word = feed.type == SignalType::UInt16;
-    throw UsageError(fmt::format("{}:{}: column {} ('{}'): {} is not a {} value ({})", source_, line, *feed.column + 1,
-                                 columns_[*feed.column], row[*feed.column], word ? "uint16" : "boolean",
-                                 word ? "a whole number from 0 to 65535" : "0 or 1"));
+    if (!feed.column || portValue(feed.type, row[*feed.column], cast_)) continue;
+    throw UsageError(fmt::format("{}:{}: column {} ('{}'): {} {}", source_, line, *feed.column + 1,
+                                 columns_[*feed.column], row[*feed.column],
+                                 whyPortRefuses(feed.type, row[*feed.column], cast_)));
   }
 }
 
 void InputBinding::apply(Diagram& diagram, std::span<const double> row) const {
-  for (const Feed& feed : feeds_) diagram.block(feed.block).setInput(feed.port, feed.column ? row[*feed.column] : 0.0);
+  for (const Feed& feed : feeds_) {
+    const double value = feed.column ? *portValue(feed.type, row[*feed.column], cast_) : 0.0;
+    diagram.block(feed.block).setInput(feed.port, value);
+  }
 }
 
 }  // namespace tarvik::sim

@@ -6,26 +6,14 @@
 
 #include <fmt/format.h>
 
+#include "csv_fields.h"
+#include "csv_separator.h"
 #include "number_text.h"
 #include "usage_error.h"
 
 namespace tarvik::sim {
 
 namespace {
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// The cell that starts at `start`, and where the next one starts (past the end for the last).
-std::string_view cellAt(std::string_view line, std::size_t& start) {
-  const std::size_t comma = std::min(line.find(',', start), line.size());
-  const std::string_view cell = trim(line.substr(start, comma - start));
-  start = comma + 1;
-  return cell;
-}
 
 std::unique_ptr<std::ifstream> openInput(const std::filesystem::path& path) {
   auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
@@ -35,61 +23,83 @@ std::unique_ptr<std::ifstream> openInput(const std::filesystem::path& path) {
 
 }  // namespace
 
-InputReader::InputReader(const std::filesystem::path& path)
-    : file_(openInput(path)), source_(path.string()), lines_(*file_) {
-  readHeader();
+InputReader::InputReader(const std::filesystem::path& path, std::optional<char> separator)
+    : file_(openInput(path)), source_(path.string()), lines_(*file_, source_) {
+  readHeader(separator);
 }
 
-InputReader::InputReader(std::istream& in, std::string source) : source_(std::move(source)), lines_(in) {
-  readHeader();
+InputReader::InputReader(std::istream& in, std::string source, std::optional<char> separator)
+    : source_(std::move(source)), lines_(in, source_) {
+  readHeader(separator);
 }
 
-void InputReader::readHeader() {
-  std::optional<std::string_view> line;
-  while ((line = lines_.next()) && isBlank(*line)) {
-  }
+void InputReader::split(std::string_view line, std::size_t lineNumber) {
+  const auto fault = splitCsvLine(line, separator_, cells_, unquoted_);
+  if (!fault) return;
+  // A quoted name followed by another separator: the file is not separated as the run was told.
+  const bool otherSeparator = fault->following != separator_ && isSeparator(fault->following);
+  throw UsageError(fmt::format("{}:{}: column {}: {}{}", source_, lineNumber, fault->column, fault->why,
+                               otherSeparator ? fmt::format(" ({} follows it: {})", separatorName(fault->following),
+                                                            separatorAdvice(fault->following))
+                                              : std::string()));
+}
+
+void InputReader::readHeader(std::optional<char> separator) {
+  const auto line = lines_.next();
   if (!line) {
     if (lines_.failed()) throw UsageError(fmt::format("{}: the input file could not be read", source_));
     throw UsageError(fmt::format("{}: no header line", source_));
   }
-  const std::size_t lineNumber = lines_.lineNumber();
-  for (std::size_t start = 0; start <= line->size();) columns_.emplace_back(cellAt(*line, start));
+  headerLine_ = lines_.lineNumber();
+  separatorRecognised_ = !separator;
+  separator_ = separator ? *separator : recogniseSeparator(*line, source_, headerLine_);
+  split(*line, headerLine_);
+  columns_.assign(cells_.begin(), cells_.end());
   // A map of the names so far keeps a wide header's check linear in its width.
   std::unordered_map<std::string_view, std::size_t> seen;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     if (columns_[i].empty())
-      throw UsageError(fmt::format("{}:{}: column {} of the header has no name", source_, lineNumber, i + 1));
+      throw UsageError(fmt::format("{}:{}: column {} of the header has no name", source_, headerLine_, i + 1));
     const auto [earlier, isNew] = seen.emplace(columns_[i], i);
     if (!isNew) {
       throw UsageError(fmt::format("{}:{}: column {} ('{}') appears twice in the header (also column {})", source_,
-                                   lineNumber, i + 1, columns_[i], earlier->second + 1));
+                                   headerLine_, i + 1, columns_[i], earlier->second + 1));
     }
   }
   row_.assign(columns_.size(), 0.0);
 }
 
+std::string InputReader::whyNotANumber(std::string_view cell) const {
+  if (readsDecimalCommas(separator_) && cell.find(',') != std::string_view::npos && cell.find('.') != cell.npos)
+    return " (a number holds one decimal mark, a comma or a point: thousands separators are not read)";
+  if (!readsDecimalCommas(separator_) && cell.find(',') != std::string_view::npos)
+    return " (decimal commas are read in a file separated by ';' only)";
+  return "";
+}
+
 bool InputReader::next() {
-  std::optional<std::string_view> line;
-  while ((line = lines_.next()) && isBlank(*line)) {
-  }
+  const auto line = lines_.next();
   if (!line) {
     if (lines_.failed())
       throw UsageError(fmt::format("{}: the input file could not be read after line {}", source_, line_));
     return false;
   }
   const std::size_t lineNumber = lines_.lineNumber();
-  const auto cells = static_cast<std::size_t>(std::count(line->begin(), line->end(), ',')) + 1;
-  if (cells != columns_.size()) {
-    throw UsageError(
-        fmt::format("{}:{}: {} cells where the header has {} columns", source_, lineNumber, cells, columns_.size()));
+  split(*line, lineNumber);
+  if (cells_.size() != columns_.size()) {
+    // One column says nothing of the separator: a file of decimal commas needs it named.
+    const bool oneColumn = columns_.size() == 1 && separatorRecognised_ && separator_ == ',';
+    throw UsageError(fmt::format("{}:{}: {} cells where the header has {} columns{}", source_, lineNumber,
+                                 cells_.size(), columns_.size(),
+                                 oneColumn ? " (if its decimal mark is the comma, give --separator ';')" : ""));
   }
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < cells; ++i) {
-    const std::string_view cell = cellAt(*line, start);
-    const auto number = parseNumber(cell);
+  const bool decimalCommas = readsDecimalCommas(separator_);
+  for (std::size_t i = 0; i < cells_.size(); ++i) {
+    const std::string_view cell = cells_[i];
+    const auto number = decimalCommas ? parseDecimalCommaNumber(cell) : parseNumber(cell);
     if (!number) {
-      throw UsageError(
-          fmt::format("{}:{}: column {} ('{}'): '{}' is not a number", source_, lineNumber, i + 1, columns_[i], cell));
+      throw UsageError(fmt::format("{}:{}: column {} ('{}'): '{}' is not a number{}", source_, lineNumber, i + 1,
+                                   columns_[i], cell, whyNotANumber(cell)));
     }
     row_[i] = *number;
   }
@@ -100,11 +110,11 @@ bool InputReader::next() {
 
 std::int64_t countInputRows(const std::filesystem::path& path) {
   const auto file = openInput(path);
-  LineSource lines(*file);
-  std::int64_t nonBlank = 0;
-  while (const auto line = lines.next()) nonBlank += isBlank(*line) ? 0 : 1;
+  InputLines lines(*file, path.string());
+  std::int64_t lineCount = 0;
+  while (lines.next()) ++lineCount;
   if (lines.failed()) throw UsageError(fmt::format("{}: the input file could not be read", path.string()));
-  return std::max<std::int64_t>(nonBlank - 1, 0);
+  return std::max<std::int64_t>(lineCount - 1, 0);
 }
 
 }  // namespace tarvik::sim

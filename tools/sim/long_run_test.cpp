@@ -268,7 +268,9 @@ TEST_F(SimStreaming, ABadRowDeepInTheInputIsRefusedWhenReachedWithEveryRowBefore
   const Case cases[] = {
       {"100,x1,80000,0", "column 2 ('debitPrecedent'): 'x1' is not a number"},
       {"100,100,80000", "3 cells where the header has 4 columns"},
-      {"70000,100,80000,0", "column 1 ('debit'): 70000 is not a uint16 value (a whole number from 0 to 65535)"},
+      {"70000,100,80000,0",
+       "column 1 ('debit'): 70000 is not a uint16 value (a whole number from 0 to 65535; --cast saturate would make "
+       "it 65535)"},
   };
   for (const Case& c : cases) {
     writeLeakInput(input, kRows, kBadLine, c.row);
@@ -278,7 +280,9 @@ TEST_F(SimStreaming, ABadRowDeepInTheInputIsRefusedWhenReachedWithEveryRowBefore
         << c.row;
     EXPECT_TRUE(contents(at("out.csv")) == contents(at("before.csv")))
         << c.row << ": the output is not the run of the rows before the bad one";
-    EXPECT_EQ(outcome.err, before.err + fmt::format("tarvik-sim: {}:{}: {}\n", input.string(), kBadLine, c.message))
+    EXPECT_EQ(outcome.err,
+              before.err + fmt::format("tarvik-sim: {}:{}: {}; the {} rows before it were written to {}\n",
+                                       input.string(), kBadLine, c.message, kBadLine - 2, at("out.csv").string()))
         << "the echo lines of the steps run, then the refusal";
   }
 }

@@ -59,6 +59,15 @@ std::optional<double> parseNumber(std::string_view text) {
   return value;
 }
 
+std::optional<double> parseDecimalCommaNumber(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return parseNumber(text);
+  if (text.find_first_of(".,", comma + 1) != std::string_view::npos || text.find('.') < comma) return std::nullopt;
+  std::string pointed(text);
+  pointed[comma] = '.';
+  return parseNumber(pointed);
+}
+
 void appendWholeNumber(std::string& out, std::int64_t value) {
   char text[24];
   const auto result = std::to_chars(text, text + sizeof text, value);

@@ -11,6 +11,10 @@
 namespace tarvik::sim {
 
 std::optional<double> parseNumber(std::string_view text);
+// The same, with a comma read as the decimal point, as spreadsheets write decimals where the comma
+// is the decimal mark ("598,8"); a point is read too, but not both in one number, since one of
+// them would then be a thousands separator, which is not read.
+std::optional<double> parseDecimalCommaNumber(std::string_view text);
 
 void appendNumber(std::string& out, double value);
 void appendWholeNumber(std::string& out, std::int64_t value);

@@ -1,6 +1,7 @@
 // Checking the run's outputs against its inputs and against the file system.
 #include "output_paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <system_error>
@@ -70,6 +71,21 @@ void checkOutputs(std::span<const NamedPath> inputs, std::span<const NamedPath> 
       }
     }
     checkWritable(output);
+  }
+}
+
+void checkNoneIsStandardOutput(std::span<const NamedPath> outputs) {
+  struct stat standardOutput {};
+  if (::fstat(STDOUT_FILENO, &standardOutput) != 0 || S_ISCHR(standardOutput.st_mode)) return;
+  for (const NamedPath& output : outputs) {
+    struct stat file {};
+    if (::stat(output.path.c_str(), &file) != 0) continue;
+    if (file.st_dev == standardOutput.st_dev && file.st_ino == standardOutput.st_ino) {
+      throw UsageError(
+          fmt::format("{} {}: that is standard output, where the CSV goes; give --out FILE for the CSV, "
+                      "or another file to {}",
+                      output.option, output.path.string(), output.option));
+    }
   }
 }
 

@@ -21,4 +21,9 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // Throws UsageError naming the output's option and path.
 void checkOutputs(std::span<const NamedPath> inputs, std::span<const NamedPath> outputs);
 
+// For a run whose CSV goes to standard output: throws UsageError for an output that is the file or
+// pipe standard output writes to, since what it wrote would be mixed into the CSV. A terminal or
+// /dev/null is not refused: nothing is read back from them.
+void checkNoneIsStandardOutput(std::span<const NamedPath> outputs);
+
 }  // namespace tarvik::sim

@@ -115,6 +115,14 @@ void checkParameterNames(const ParameterSets& sets, std::span<const std::string>
     throw UsageError(fmt::format("{}:{}:{}: '{}' is not a parameter of {} (its parameters: {})", sets.source,
                                  sets.headerLine, i + 1, sets.names[i], owner, fmt::join(known, ", ")));
   }
+  std::vector<std::string> missing;
+  for (const std::string& name : known) {
+    if (std::find(sets.names.begin(), sets.names.end(), name) == sets.names.end()) missing.push_back(name);
+  }
+  if (missing.empty()) return;
+  throw UsageError(fmt::format("{}:{}: no column for the parameter{} {}: every run of {} needs a value for each",
+                               sets.source, sets.headerLine, missing.size() > 1 ? "s" : "", fmt::join(missing, ", "),
+                               owner));
 }
 
 }  // namespace tarvik::sim

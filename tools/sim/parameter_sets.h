@@ -24,7 +24,8 @@ struct ParameterSets {
 // given twice, a row of another width, a value that is neither a number nor a matrix, no set.
 ParameterSets readParameterSets(const std::filesystem::path& path);
 
-// Throws UsageError naming the header's column when a name is not among `known`.
+// Throws UsageError naming the header's column when a name is not among `known`, or naming every
+// name of `known` that the header leaves out: each run sets every parameter.
 void checkParameterNames(const ParameterSets& sets, std::span<const std::string> known, const std::string& owner);
 
 }  // namespace tarvik::sim

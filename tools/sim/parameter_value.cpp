@@ -48,4 +48,21 @@ Array::Ptr parseParameterValue(const std::string& text) {
   return matrix;
 }
 
+std::string parameterText(const Array& value) {
+  std::string text;
+  if (value.numel() == 1) {
+    appendNumber(text, value.numberAt(0));
+    return text;
+  }
+  text += '[';
+  for (std::size_t r = 0; r < value.rows(); ++r) {
+    if (r > 0) text += "; ";
+    for (std::size_t c = 0; c < value.cols(); ++c) {
+      if (c > 0) text += ' ';
+      appendNumber(text, value.numberAt(c * value.rows() + r));
+    }
+  }
+  return text + ']';
+}
+
 }  // namespace tarvik::sim

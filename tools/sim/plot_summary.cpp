@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "usage_error.h"
 
 namespace tarvik::sim {
@@ -82,16 +84,25 @@ void StripSummary::halveTheBins() {
   width_ *= 2;
 }
 
+PlotSummary::PlotSummary(std::vector<PlotSignal> signals, PlotWindow window)
+    : signals_(std::move(signals)), window_(window), strips_(signals_.size()) {}
+
 void PlotSummary::begin(std::span<const std::string> columns) {
   if (columns.empty() || columns.front() != "step") throw UsageError("a run to plot starts with a 'step' column");
-  columns_.assign(columns.begin() + 1, columns.end());
-  strips_.assign(columns_.size(), StripSummary{});
+  for (const PlotSignal& signal : signals_) {
+    if (signal.value + 1 >= columns.size() || columns[signal.value + 1] != signal.name) {
+      throw UsageError(fmt::format("the run has no column '{}' where the plot expects it", signal.name));
+    }
+  }
 }
 
 void PlotSummary::row(std::int64_t step, std::span<const double> values) {
+  if (stepsRun_++ == 0) firstRun_ = step;
+  lastRun_ = step;
+  if (!window_.contains(step)) return;
   if (empty()) first_ = step;
   last_ = step;
-  for (std::size_t i = 0; i < strips_.size(); ++i) strips_[i].add(step, values[i]);
+  for (std::size_t i = 0; i < strips_.size(); ++i) strips_[i].add(step, values[signals_[i].value]);
   if (!binned_ && last_ - first_ + 1 > kExactSteps) {
     for (auto& strip : strips_) strip.binTheRuns();
     binned_ = true;

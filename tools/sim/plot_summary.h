@@ -1,8 +1,9 @@
-// What the plot keeps of a run, bounded whatever the run's length. A run of at most kExactSteps
-// steps is kept, and drawn, exactly: each strip's runs of equal values. Past that every strip
-// keeps, per bin of consecutive steps, the first, last, lowest and highest values, as plotting
-// tools decimate long series to the pixel columns they have: every excursion stays visible, and
-// neither the memory nor the picture grows with the run.
+// What the plot keeps of a run, bounded whatever the run's length: only the strips it draws, and
+// only the steps of its window. A window of at most kExactSteps steps is kept, and drawn, exactly:
+// each strip's runs of equal values. Past that every strip keeps, per bin of consecutive steps,
+// the first, last, lowest and highest values, as plotting tools decimate long series to the pixel
+// columns they have: every excursion stays visible, and neither the memory nor the picture grows
+// with the run.
 #pragma once
 
 #include <cmath>
@@ -11,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "plot_signals.h"
+#include "plot_window.h"
 #include "run_recorder.h"
 
 namespace tarvik::sim {
@@ -59,26 +62,39 @@ class StripSummary {
 
 class PlotSummary final : public RunRecorder {
  public:
-  // The most steps a run may have and still be kept and drawn exactly.
+  // The most steps a window may have and still be kept and drawn exactly.
   static constexpr std::int64_t kExactSteps = 4096;
 
-  // Refuses columns that do not start with "step" (UsageError).
+  explicit PlotSummary(std::vector<PlotSignal> signals, PlotWindow window = {});
+
+  // Refuses columns that do not start with "step", or that do not name each signal where it
+  // says (UsageError).
   void begin(std::span<const std::string> columns) override;
   void row(std::int64_t step, std::span<const double> values) override;
 
-  // Without "step".
-  const std::vector<std::string>& columns() const { return columns_; }
+  // One strip per signal, in their order.
+  const std::vector<PlotSignal>& signals() const { return signals_; }
   const StripSummary& strip(std::size_t index) const { return strips_[index]; }
+  const PlotWindow& window() const { return window_; }
+  // The steps summarised: those of the run within the window.
   bool empty() const { return last_ < first_; }
   std::int64_t firstStep() const { return first_; }
   std::int64_t lastStep() const { return last_; }
+  // The steps run, within the window or not.
+  std::int64_t stepsRun() const { return stepsRun_; }
+  std::int64_t firstStepRun() const { return firstRun_; }
+  std::int64_t lastStepRun() const { return lastRun_; }
 
  private:
-  std::vector<std::string> columns_;
+  std::vector<PlotSignal> signals_;
+  PlotWindow window_;
   std::vector<StripSummary> strips_;
   bool binned_ = false;
   std::int64_t first_ = 1;
   std::int64_t last_ = 0;
+  std::int64_t stepsRun_ = 0;
+  std::int64_t firstRun_ = 0;
+  std::int64_t lastRun_ = 0;
 };
 
 }  // namespace tarvik::sim

@@ -128,6 +128,28 @@ Array::Ptr valueFromJson(const json& value, ArrayClass cls, const std::string& w
   return matrix;
 }
 
+// A block's "parameters": each named once, with a number or a matrix of numbers.
+std::vector<SavedParameter> parametersFromJson(const json& parameters, const std::string& where, int chart) {
+  if (!parameters.is_array())
+    throw UsageError(fmt::format("{}: \"parameters\": {} is not a list", where, shown(parameters)));
+  std::vector<SavedParameter> result;
+  for (std::size_t entry = 0; entry < parameters.size(); ++entry) {
+    const json& parameter = parameters[entry];
+    const std::string at = fmt::format("{}, parameter {}", where, entry + 1);
+    if (!parameter.is_object())
+      throw UsageError(fmt::format("{}: {} is not an object with \"name\" and \"value\"", at, shown(parameter)));
+    const std::string name = textMember(parameter, "name", at);
+    const std::string named = fmt::format("{} ('{}')", at, name);
+    for (std::size_t earlier = 0; earlier < result.size(); ++earlier) {
+      if (result[earlier].name == name) {
+        throw UsageError(fmt::format("{}: chart {} names it already as parameter {}", named, chart, earlier + 1));
+      }
+    }
+    result.push_back({name, valueFromJson(member(parameter, "value", named), ArrayClass::Double, named)});
+  }
+  return result;
+}
+
 }  // namespace
 
 void writeSavedRun(const SavedRun& run, const std::filesystem::path& path) {
@@ -139,7 +161,15 @@ void writeSavedRun(const SavedRun& run, const std::filesystem::path& path) {
                        {"class", chart::className(cell.value->arrayClass())},
                        {"value", valueToJson(*cell.value)}});
     }
-    document["blocks"].push_back({{"chart", block.chart}, {"cells", cells}});
+    ordered entry = {{"chart", block.chart}};
+    if (block.parameters) {
+      ordered parameters = ordered::array();
+      for (const auto& parameter : *block.parameters)
+        parameters.push_back({{"name", parameter.name}, {"value", valueToJson(*parameter.value)}});
+      entry["parameters"] = parameters;
+    }
+    entry["cells"] = cells;
+    document["blocks"].push_back(entry);
   }
   std::ofstream out(path);
   if (!out) throw UsageError(fmt::format("{}: cannot write the saved state", path.string()));
@@ -190,6 +220,9 @@ SavedRun readSavedRun(const std::filesystem::path& path) {
       if (run.blocks[earlier].chart == saved.chart) {
         throw UsageError(fmt::format("{}: chart {} was already given by entry {}", where, saved.chart, earlier + 1));
       }
+    }
+    if (const auto parameters = block.find("parameters"); parameters != block.end()) {
+      saved.parameters = parametersFromJson(*parameters, fmt::format("{}: chart {}", file, saved.chart), saved.chart);
     }
     const json& cells = member(block, "cells", where);
     if (!cells.is_array()) throw UsageError(fmt::format("{}: \"cells\": {} is not a list", where, shown(cells)));

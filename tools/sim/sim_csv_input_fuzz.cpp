@@ -1,9 +1,9 @@
 // Fuzz target of the driver's input CSV. The bytes are the file. Read on its own, row by row, it
 // gives a header of distinct, non-empty names and rows of one number per column at increasing
 // lines, until its end or a refusal that names the file and a line of it. Run through the command
-// line (the leak chart when the first column is `debit...`, else the valve sequencing chart), it is
-// refused with status 2 naming the file, or it runs one row per step and a rerun writes the same
-// bytes; the input is never changed. A row refused when the run reaches it loses nothing: the
+// line (the leak chart when its first bytes name `debit`, after a byte order mark, comments or
+// quotes as may be, else the valve sequencing chart), it is refused with status 2 naming the file,
+// or it runs one row per step and a rerun writes the same bytes; the input is never changed. A row refused when the run reaches it loses nothing: the
 // output holds exactly what the run of the rows before it writes.
 #include <cstddef>
 #include <cstdint>
@@ -73,11 +73,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const fuzzing::ScratchFolder folder;
   folder.clear();
   folder.write("in.csv", bytes);
-  const std::string model = bytes.starts_with("debit") ? "tarvik_complet_IHM" : "tarvik_RearmementDeclenchement2";
+  const bool leak = bytes.substr(0, 256).find("debit") != std::string_view::npos;
+  const std::string model = leak ? "tarvik_complet_IHM" : "tarvik_RearmementDeclenchement2";
   const auto args = [&](const std::string& input, const std::string& output) {
-    return std::vector<std::string>{
+    std::vector<std::string> line{
         fuzzing::blockLibrary(model), "--in", folder.file(input).string(), "--states", "--out",
         folder.file(output).string()};
+    // The worked run's tuning: a run sets every parameter of its chart.
+    if (leak) {
+      line.insert(line.end(), {"--param", "debitMaxi=1000", "--param", "debitMini=100", "--param", "debitRupture=2000",
+                               "--param", "volumeMaxi=500", "--param", "volumeMini=50"});
+    }
+    return line;
   };
   const auto run = fuzzing::runAndCheck(folder, {.args = args("in.csv", "out.csv"),
                                                  .inputs = {"in.csv"},

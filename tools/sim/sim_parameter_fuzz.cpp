@@ -1,15 +1,13 @@
 // Fuzz target of the driver's `--param` values. The bytes are the value's text (up to its first
 // NUL, as a command line would carry it). Read on its own, it gives a double matrix that reads back
 // the same when written out again, or a refusal that quotes the text. Given to the leak chart's
-// debitMaxi through the command line, it is refused before any output exists (status 2 naming the
-// option, or status 1 with the library's error), or the run of two steps goes on, and a rerun
-// writes the same bytes.
+// debitMaxi through the command line, with the chart's other parameters, it is refused before any
+// output exists (status 2 naming the option, or status 1 with the library's error), or the run of
+// two steps goes on, and a rerun writes the same bytes.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "fuzz_check.h"
 #include "parameter_value.h"
@@ -20,18 +18,6 @@ using namespace tarvik::sim;
 using tarvik::chart::Array;
 
 namespace {
-
-// The matrix in the form the reader takes, each number in its shortest exact form.
-std::string written(const Array& value) {
-  std::string text = "[";
-  for (std::size_t r = 0; r < value.rows(); ++r) {
-    for (std::size_t c = 0; c < value.cols(); ++c) {
-      text += fmt::format("{}{}", c > 0 ? " " : "", value.numberAt(c * value.rows() + r));
-    }
-    if (r + 1 < value.rows()) text += "; ";
-  }
-  return text + "]";
-}
 
 bool sameNumber(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
@@ -45,7 +31,7 @@ void checkValue(const std::string& text) {
     return;
   }
   TARVIK_FUZZ_REQUIRE(value->isClass(tarvik::chart::ArrayClass::Double), "'{}' read as a {}", text, value->describe());
-  const std::string again = written(*value);
+  const std::string again = parameterText(*value);
   Array::Ptr reread;
   try {
     reread = parseParameterValue(again);
@@ -68,10 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const fuzzing::ScratchFolder folder;
   folder.clear();
   const std::string assignment = "debitMaxi=" + text;
-  fuzzing::runAndCheck(folder, {.args = {fuzzing::blockLibrary("tarvik_complet_IHM"), "--param", assignment, "--steps",
-                                         "2", "--out", folder.file("out.csv").string()},
-                                .inputs = {},
-                                .outputs = {"out.csv"},
-                                .refusalNames = "--param " + assignment});
+  fuzzing::runAndCheck(
+      folder, {.args = {fuzzing::blockLibrary("tarvik_complet_IHM"), "--param", assignment, "--param", "debitMini=100",
+                        "--param", "debitRupture=2000", "--param", "volumeMaxi=500", "--param", "volumeMini=50",
+                        "--steps", "2", "--out", folder.file("out.csv").string()},
+               .inputs = {},
+               .outputs = {"out.csv"},
+               .refusalNames = "--param " + assignment});
   return 0;
 }

@@ -2,10 +2,11 @@
 // header of distinct, non-empty names and rows of its width whose every value reads as a number or
 // a matrix, or a refusal that names the file and a line of it. Swept through the command line over
 // the leak chart on a three-row flow file, two runs at a time, it is refused with status 2 naming
-// the file before the summary exists (sets that read only for a name the chart does not have), or
-// the summary holds the header and one row per set in job
-// order, each as wide as the header, with the set's values as written and, where the library
-// refused a value, no step run; a rerun writes the same bytes and the inputs are never changed.
+// the file before the summary exists (sets that read only for a name the chart does not have, or
+// for a parameter of the chart that the header leaves out), or the summary holds the header and
+// one row per set in job order, each as wide as the header, with the set's values as written and,
+// where the library refused a value, no step run; a rerun writes the same bytes and the inputs
+// are never changed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -107,10 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
        .refusalNames = folder.file("params.csv").string()});
   TARVIK_FUZZ_REQUIRE(run.status != 1, "the library refused the sweep as a whole:\n{}", run.err);
   TARVIK_FUZZ_REQUIRE(sets || run.status == 2, "status {} for a file that is refused", run.status);
-  // A file that reads is refused only for a name that the chart does not have.
-  TARVIK_FUZZ_REQUIRE(
-      !sets || run.status == 0 || run.err.find("is not a parameter of tarvik_complet_IHM chart 1") != std::string::npos,
-      "sets that read refused by the sweep:\n{}", run.err);
+  // A file that reads is refused only for a name that the chart does not have, or for one of the
+  // chart's that it leaves out, since every run sets every parameter.
+  TARVIK_FUZZ_REQUIRE(!sets || run.status == 0 ||
+                          run.err.find("is not a parameter of tarvik_complet_IHM chart 1") != std::string::npos ||
+                          run.err.find(": no column for the parameter") != std::string::npos,
+                      "sets that read refused by the sweep:\n{}", run.err);
   if (run.status == 0) checkSummary(run.files.at("summary.csv"), *sets);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "coverage_report.h"
 #include "csv_recorder.h"
 #include "diagram_state.h"
+#include "run_parameters.h"
 #include "saved_state_file.h"
 #include "usage_error.h"
 
@@ -17,15 +18,25 @@ using chart::DataScope;
 
 namespace {
 
-std::vector<std::string> columnsOf(const Diagram& diagram, bool states) {
+// "step", then the outside inputs (when `inputs` is given), the outputs and (with `states`) the
+// states; the kind of each column after "step" goes to `kinds`.
+std::vector<std::string> columnsOf(const Diagram& diagram, const InputColumns* inputs, bool states,
+                                   std::vector<ColumnKind>& kinds) {
   std::vector<std::string> columns{"step"};
+  auto add = [&](std::string name, ColumnKind kind) {
+    columns.push_back(std::move(name));
+    kinds.push_back(kind);
+  };
+  if (inputs) {
+    for (const auto& name : inputs->names()) add(name, ColumnKind::Input);
+  }
   for (std::size_t b = 0; b < diagram.blockCount(); ++b) {
-    for (const auto& output : diagram.names(b, DataScope::Output)) columns.push_back(diagram.name(b, output));
+    for (const auto& output : diagram.names(b, DataScope::Output)) add(diagram.name(b, output), ColumnKind::Output);
   }
   if (states) {
     for (std::size_t b = 0; b < diagram.blockCount(); ++b) {
       for (const auto& state : diagram.record(b).description.states)
-        columns.push_back(diagram.name(b, "Chart/" + state.path));
+        add(diagram.name(b, "Chart/" + state.path), ColumnKind::State);
     }
   }
   return columns;
@@ -36,19 +47,24 @@ std::vector<std::string> columnsOf(const Diagram& diagram, bool states) {
 Simulation::Simulation(LoadedLibrary& library, CoverageObserver& observer, const RunOptions& options)
     : options_(options) {
   // The header and the saved state are read and checked before the first block method runs.
-  if (options.input) reader_ = std::make_unique<InputReader>(*options.input);
+  if (options.input) reader_ = std::make_unique<InputReader>(*options.input, options.separator);
   std::optional<SavedRun> saved;
   if (options.restore) saved = readSavedRun(*options.restore);
 
   diagram_ = std::make_unique<Diagram>(library, observer, options.model, options.chart);
-  diagram_->setParameters(options.parameters);
+  const std::string savedFile = options.restore ? options.restore->string() : std::string();
+  if (saved) checkSavedRunFits(*diagram_, *saved, savedFile);
+  const auto changes = setRunParameters(*diagram_, options.parameters, saved ? &*saved : nullptr, savedFile,
+                                        !options.parametersOptional);
+  if (!changes.empty()) parameterNote_ = parameterChangesNote(changes, savedFile);
   for (const auto& wire : options.wires) diagram_->addWire(wire);
   diagram_->orderBlocks();
-  if (reader_) binding_.emplace(*diagram_, reader_->columns(), reader_->source());
+  if (reader_) binding_.emplace(*diagram_, *reader_, options.cast);
   else binding_.emplace(*diagram_);
   diagram_->initialise();
   if (saved) restoreDiagram(*diagram_, *saved, options.restore->string());
-  columns_ = columnsOf(*diagram_, options.states);
+  if (options.inputs) inputColumns_.emplace(*diagram_);
+  columns_ = columnsOf(*diagram_, inputColumns_ ? &*inputColumns_ : nullptr, options.states, kinds_);
 
   // Steps and saved steps are bounded when they are read, so none of this can overflow.
   if (saved) first_ = saved->step + 1;
@@ -109,6 +125,10 @@ void Simulation::run(std::span<RunRecorder* const> recorders) {
       }
       diagram_->step(step);
       std::size_t column = 0;
+      if (inputColumns_) {
+        inputColumns_->read(*diagram_, values);
+        column = inputColumns_->names().size();
+      }
       for (std::size_t b = 0; b < diagram_->blockCount(); ++b) {
         const SimBlock& block = diagram_->block(b);
         for (std::size_t port = 1; port <= block.outputCount(); ++port) values[column++] = block.output(port);
@@ -119,6 +139,7 @@ void Simulation::run(std::span<RunRecorder* const> recorders) {
         }
       }
       for (RunRecorder* recorder : recorders) recorder->row(step, values);
+      ++stepsRun_;
       if (save && save->step == step) saveDiagram(*diagram_, step, save->file);
     }
   } catch (...) {

@@ -14,7 +14,9 @@
 
 #include "diagram.h"
 #include "input_binding.h"
+#include "input_columns.h"
 #include "input_reader.h"
+#include "integer_cast.h"
 #include "run_recorder.h"
 #include "simulator/coverage_observer.h"
 #include "simulator/loaded_library.h"
@@ -30,10 +32,16 @@ struct RunOptions {
   std::string model;
   std::optional<int> chart;             // none: every chart of the library
   std::vector<std::string> parameters;  // NAME=VALUE
+  // Only a run made to learn its columns or check its input, which steps nothing, may leave a
+  // dialog parameter unset.
+  bool parametersOptional = false;
   std::optional<std::filesystem::path> input;
+  std::optional<char> separator;      // of the input's cells; none: recognised from its header
+  IntegerCast cast;                   // for input values that an integer port cannot hold
   std::optional<std::int64_t> steps;  // at most kMostSteps
   bool states = false;
   bool coverage = false;
+  bool inputs = false;  // the inputs fed from outside the diagram as columns, before the outputs
   std::optional<SaveRequest> save;
   std::optional<std::filesystem::path> restore;
   std::vector<std::string> wires;  // SRC=DST
@@ -55,8 +63,11 @@ class Simulation {
   Simulation(const Simulation&) = delete;
   Simulation& operator=(const Simulation&) = delete;
 
-  // "step", the outputs and, with options.states, the state columns.
+  // "step", with options.inputs the inputs fed from outside, the outputs and, with options.states,
+  // the state columns.
   const std::vector<std::string>& columns() const { return columns_; }
+  // What each column after "step" holds.
+  const std::vector<ColumnKind>& columnKinds() const { return kinds_; }
 
   // Runs every step (once per Simulation), handing each row to every recorder as it is stepped,
   // and writes the saved state at its step. Nothing is kept per step. On an error (a bad row of the input when it is
@@ -67,6 +78,12 @@ class Simulation {
 
   // Each block's states, transitions and guard outcomes as counted so far.
   std::vector<const ChartRecord*> records() const { return diagram_->records(); }
+  // The steps run so far, each handed to the recorders.
+  std::int64_t stepsRun() const { return stepsRun_; }
+
+  // What the run tells its user before it starts: the saved parameters that --param replaced
+  // (empty when none were).
+  const std::string& parameterNote() const { return parameterNote_; }
 
  private:
   // Whether step `step`'s row is in reader_->row() (the last row held past the end); false when
@@ -79,8 +96,12 @@ class Simulation {
   bool inputEnded_ = false;
   std::optional<InputBinding> binding_;
   std::vector<std::string> columns_;
+  std::vector<ColumnKind> kinds_;
+  std::optional<InputColumns> inputColumns_;
+  std::string parameterNote_;
   std::int64_t first_ = 1;            // the first step this run covers
   std::optional<std::int64_t> last_;  // its last step, when known before the run
+  std::int64_t stepsRun_ = 0;
 };
 
 }  // namespace tarvik::sim

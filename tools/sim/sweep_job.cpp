@@ -124,6 +124,7 @@ RunOptions withStates(RunOptions options) {
 RunColumns runColumns(LoadedLibrary& library, RunOptions options) {
   options.input.reset();
   options.parameters.clear();
+  options.parametersOptional = true;
   options.steps = 0;
   CoverageObserver observer;
   const WatchedHost watched(library, observer);
@@ -144,7 +145,9 @@ RunColumns runColumns(LoadedLibrary& library, RunOptions options) {
 void checkRunInput(LoadedLibrary& library, const RunOptions& options) {
   CoverageObserver observer;
   const WatchedHost watched(library, observer);
-  const Simulation simulation(library, observer, options);
+  RunOptions probe = options;
+  probe.parametersOptional = true;
+  const Simulation simulation(library, observer, probe);
 }
 
 JobResult runJob(LoadedLibrary& library, RunOptions options, const RunColumns& columns) {

@@ -28,6 +28,7 @@ constexpr std::array kSingleRunOnly{
     Refused{"--plot", "a sweep writes one row per run to --summary, not the runs' steps"},
     Refused{"--states", "the summary has every state's first entry and entries already"},
     Refused{"--coverage", "the summary has every state's first entry and entries already"},
+    Refused{"--echo", "a sweep shows no run's echo lines, and counts its warnings in the summary"},
     Refused{"--save", "a sweep keeps no run's state"},
     Refused{"--restore", "every run of a sweep starts from the blocks' initial state"},
     Refused{"--param", "a sweep takes its parameters from the columns of its PARAMS.csv"},

@@ -297,7 +297,9 @@ TEST_F(SweepTest, ABadRowFurtherOnStopsTheRunsOfItsFileInTheirErrorColumnAndTheS
   const Case cases[] = {
       {"x,100,2990,0", "column 1 ('debit'): 'x' is not a number"},
       {"100,100,2990", "3 cells where the header has 4 columns"},
-      {"70000,100,2990,0", "column 1 ('debit'): 70000 is not a uint16 value (a whole number from 0 to 65535)"},
+      {"70000,100,2990,0",
+       "column 1 ('debit'): 70000 is not a uint16 value (a whole number from 0 to 65535; --cast saturate would make "
+       "it 65535)"},
   };
   for (const Case& c : cases) {
     auto input = linesOf(flows(true));
