@@ -259,7 +259,10 @@ TEST_F(TarvikBoardGdb, ARunContinuedToItsEndIsTheRunWithoutGdb) {
 // time: the time halted does not count against the pace.
 TEST_F(TarvikBoardGdb, ALiveRunHaltedKeepsItsPace) {
   const std::string elf = image("fw_systeme");
-  const auto port = startBoard(elf, "--realtime --for 1500ms");
+  // A quarter of real time: the pace the run must keep is then within reach of an instrumented
+  // build on a busy machine, while a halt counted against it would still put the run a second
+  // behind.
+  const auto port = startBoard(elf, "--realtime 0.25 --for 600ms");
   ASSERT_TRUE(port);
   const std::string output =
       runGdb(elf, *port, {"shell sleep 1", "break ADC_SAR_1_ISR", "continue", "shell sleep 1", "delete", "continue"});
