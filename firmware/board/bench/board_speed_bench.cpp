@@ -202,7 +202,10 @@ int main(int argc, char** argv) {
             {
               const ContinuingGdb gdb(link.port(), breakpoint);
               tarvik::bench::runImageForBenchmark(state, run, *debugged);
-              link.finish(0);
+              // The benchmark sets no destination, so the run's status stands.
+              if (link.finish(0) != 0) {
+                state.SkipWithError("the debugged run did not reach its end");
+              }
             }
             debugged->stopDebugging();
           })

@@ -106,14 +106,15 @@ class CheckedTarget : public FakeDebugTarget {
 };
 
 StopReason stopAfterContinue(unsigned run) {
-  switch (run % 7) {
+  switch (run % 8) {
     case 0: return stop::BreakpointHit{BreakKind::Software};
     case 1: return stop::WatchpointHit{BreakKind::WriteWatch, FakeDebugTarget::kRamBase + 0x10};
     case 2: return stop::Faulted{stop::FaultSignal::Segmentation, "write to flash at 0x00000400"};
     case 3: return stop::BreakpointHit{BreakKind::Hardware};
     case 4: return stop::WatchpointHit{BreakKind::AccessWatch, FakeDebugTarget::kRamBase};
     case 5: return stop::Aborted{"scenario.scn:3: expect lcd 0 \"x\": it is \"y\""};
-    default: return stop::Exited{1};
+    case 6: return stop::Arrived{"at icount 12: 0.000000500 s, pc 0x00000134 in main()"};
+    default: return stop::Exited{1, ""};
   }
 }
 
@@ -190,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (running && !ended) {
     running = false;
-    follow(session.reportStop(stop::Exited{0}));
+    follow(session.reportStop(stop::Exited{0, ""}));
   }
   checkSent(sent);
   TARVIK_FUZZ_REQUIRE(target.flash == flash, "flash changed");

@@ -361,7 +361,10 @@ TEST_F(DebugSessionTest, TellsWhyTheTargetStopped) {
       {stop::Aborted{"etat_test.scn:9: expect var commande 3: it is 2"},
        {"O" + toHex(std::string_view("etat_test.scn:9: expect var commande 3: it is 2\n")),
         "T06" + kThreadAndRegisters}},
-      {stop::Exited{1}, {"W01"}},
+      {stop::Arrived{"at icount 1234: 0.000051417 s, pc 0x00000134 in main()"},
+       {"O" + toHex(std::string_view("at icount 1234: 0.000051417 s, pc 0x00000134 in main()\n")),
+        "T05" + kThreadAndRegisters}},
+      {stop::Exited{1, ""}, {"W01"}},
   };
   for (const Case& c : cases) {
     ask("c");
@@ -373,6 +376,14 @@ TEST_F(DebugSessionTest, TellsWhyTheTargetStopped) {
       EXPECT_EQ(reply("c"), errorReply(ErrorReply::RunIsOver));
     }
   }
+}
+
+TEST_F(DebugSessionTest, SaysWhatTheRunLeftUndoneBeforeItsEnd) {
+  ask("c");
+  EXPECT_EQ(
+      stop(stop::Exited{1, "goto icount 99999: the run ended before it"}),
+      (std::vector<std::string>{"O" + toHex(std::string_view("goto icount 99999: the run ended before it\n")), "W01"}));
+  EXPECT_EQ(reply("?"), "W01");
 }
 
 TEST_F(DebugSessionTest, LeavesOutRegistersTheTargetCannotRead) {

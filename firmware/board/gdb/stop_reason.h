@@ -34,14 +34,21 @@ struct Faulted {
 struct Aborted {
   std::string message;
 };
-// The run is over; `status` is the runner's exit status.
+// At the point of the run gdb's user asked to go to (an instant, an instruction count): gdb shows
+// SIGTRAP, and `message` (where it is) on its console.
+struct Arrived {
+  std::string message;
+};
+// The run is over; `status` is the runner's exit status, and `message`, unless empty, what gdb's
+// console shows first (what the run did not do of what it was asked).
 struct Exited {
   std::uint8_t status = 0;
+  std::string message;
 };
 
 }  // namespace stop
 
 using StopReason = std::variant<stop::Trapped, stop::BreakpointHit, stop::WatchpointHit, stop::Interrupted,
-                                stop::Faulted, stop::Aborted, stop::Exited>;
+                                stop::Faulted, stop::Aborted, stop::Arrived, stop::Exited>;
 
 }  // namespace tarvik::board::gdb

@@ -53,6 +53,7 @@ std::string stopReply(const StopReason& reason, DebugTarget& target) {
             return fmt::format("T{:02x}{}", static_cast<std::uint8_t>(fault.signal), threadAndRegisters(target));
           },
           [&](const stop::Aborted&) { return fmt::format("T{:02x}{}", kSigAbrt, threadAndRegisters(target)); },
+          [&](const stop::Arrived&) { return fmt::format("T{:02x}{}", kSigTrap, threadAndRegisters(target)); },
           [&](const stop::Exited& exit) { return fmt::format("W{:02x}", exit.status); },
       },
       reason);
@@ -64,6 +65,10 @@ std::optional<std::string> stopConsoleOutput(const StopReason& reason) {
     message = &fault->message;
   } else if (const auto* abort = std::get_if<stop::Aborted>(&reason)) {
     message = &abort->message;
+  } else if (const auto* arrival = std::get_if<stop::Arrived>(&reason)) {
+    message = &arrival->message;
+  } else if (const auto* exit = std::get_if<stop::Exited>(&reason); exit != nullptr && !exit->message.empty()) {
+    message = &exit->message;
   }
   if (message == nullptr) {
     return std::nullopt;

@@ -14,7 +14,8 @@ namespace tarvik::board::gdb {
 // The stop reply's payload: "T05swbreak:;thread:1;0d:f0ff0020;0f:34010000;", "W01", ...
 [[nodiscard]] std::string stopReply(const StopReason& reason, DebugTarget& target);
 
-// The console output ("O" packet payload) that goes before the stop reply, for a fault.
+// The console output ("O" packet payload) that goes before the stop reply: a fault's, a failure's,
+// where an arrival is, what an end left undone.
 [[nodiscard]] std::optional<std::string> stopConsoleOutput(const StopReason& reason);
 
 }  // namespace tarvik::board::gdb

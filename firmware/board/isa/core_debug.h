@@ -13,14 +13,16 @@ namespace tarvik::board::isa {
 struct Fault;
 
 enum class HaltReason : std::uint8_t {
-  Reset,       // before the first instruction of the reset handler
-  Breakpoint,  // before the instruction at a breakpoint runs
-  Step,        // one instruction (or one exception entry) done
-  Watchpoint,  // after the instruction that made a watched access
-  Request,     // requestHalt(), e.g. the debugger's interrupt
-  Fault,       // at the faulting instruction; the run ends once the callback returns
-  Failure,     // the board ends the run for a failure outside the image (a scenario's
-               // expectation): at the instruction under way; the run ends once the callback returns
+  Reset,        // before the first instruction of the reset handler
+  Breakpoint,   // before the instruction at a breakpoint runs
+  Step,         // one instruction (or one exception entry) done
+  Watchpoint,   // after the instruction that made a watched access
+  Request,      // requestHalt(), e.g. the debugger's interrupt
+  Fault,        // at the faulting instruction; the run ends once the callback returns
+  Failure,      // the board ends the run for a failure outside the image (a scenario's
+                // expectation): at the instruction under way; the run ends once the callback returns
+  Destination,  // at the point the debugger asked the run to go to (an instruction count, or the
+                // boundary the board announced)
 };
 
 // Software and hardware breakpoints behave the same on the emulated core: both are kept, so
@@ -44,6 +46,9 @@ struct HaltEvent {
   std::optional<WatchHit> watch;
   const Fault* fault = nullptr;  // for HaltReason::Fault, valid while the callback runs
   std::string_view failure;      // for HaltReason::Failure: its message, valid while the callback runs
+  // The instruction count this halt was to reach, when it reaches the destination (a watchpoint's
+  // report there halts as HaltReason::Watchpoint, with the destination met all the same).
+  std::optional<std::uint64_t> destination;
 };
 
 using HaltCallback = std::function<void(const HaltEvent&)>;

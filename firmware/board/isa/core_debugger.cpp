@@ -35,7 +35,8 @@ int accessHookTypes(WatchKind kind) {
 
 }  // namespace
 
-CoreDebugger::CoreDebugger(uc_engine* uc, DebugHost& host) : uc_(uc), host_(host) {}
+CoreDebugger::CoreDebugger(uc_engine* uc, DebugHost& host, RetiredInstructions& retired)
+    : uc_(uc), host_(host), retired_(retired) {}
 
 // The hooks go with the engine, closed before this is destroyed.
 CoreDebugger::~CoreDebugger() = default;
@@ -104,6 +105,13 @@ std::uint32_t CoreDebugger::haltPc() const {
   return halt_->pc;
 }
 
+std::uint64_t CoreDebugger::haltRetired() const {
+  if (!halt_) {
+    throw std::logic_error("the instructions retired at a halt, outside one");
+  }
+  return halt_->retired;
+}
+
 void CoreDebugger::setHaltPc(std::uint32_t pc) {
   if (!halt_ || endsTheRun(halt_->place)) {
     throw std::logic_error("the pc is moved only while halted, and not in a halt the run ends after");
@@ -126,7 +134,50 @@ void CoreDebugger::step() {
   halt_->stepRequested = true;
 }
 
+void CoreDebugger::setDestination(std::uint64_t count) {
+  forgetDestination();
+  destination_ = count;
+  // Halted inside a charged block that reaches the count, the hook goes in before it runs on.
+  if (halt_ && halt_->place == Place::Instruction) {
+    const std::optional<RetiredInstructions::Block> block = retired_.underWay(halt_->depth);
+    if (block) {
+      aimInside(block->start, block->size, halt_->stoppedAt, halt_->retired, Level{});
+    }
+  }
+  if (!halt_) {
+    installHooks();
+  }
+}
+
+void CoreDebugger::awaitDestination() {
+  forgetDestination();
+  awaitingDestination_ = true;
+  if (!halt_) {
+    installHooks();
+  }
+}
+
+void CoreDebugger::arrivedNow(std::uint64_t retired) {
+  if (awaitingDestination_) {
+    destination_ = retired;
+  }
+}
+
+void CoreDebugger::clearDestination() {
+  forgetDestination();
+  if (!halt_) {
+    installHooks();
+  }
+}
+
+void CoreDebugger::forgetDestination() {
+  destination_.reset();
+  destinationHooks_.clear();
+  awaitingDestination_ = false;
+}
+
 void CoreDebugger::reset() {
+  forgetDestination();
   atReset_ = true;
   levels_.clear();
   resumeFrom_.reset();
@@ -134,9 +185,8 @@ void CoreDebugger::reset() {
   lastInstruction_.reset();
   pendingWatch_.reset();
   rearm_ = false;
-  if (std::exchange(stepDepth_, std::nullopt)) {
-    installHooks();
-  }
+  stepDepth_.reset();
+  installHooks();
 }
 
 std::uint32_t CoreDebugger::atRunStart(std::uint32_t pc) {
@@ -148,7 +198,7 @@ std::uint32_t CoreDebugger::atRunStart(std::uint32_t pc) {
   return resumeFrom_ ? resumeFrom_->pc : pc;
 }
 
-CoreDebugger::Block CoreDebugger::atBlock(std::uint32_t address, std::uint32_t size, unsigned depth) {
+CoreDebugger::Block CoreDebugger::atBlock(std::uint32_t address, unsigned depth) {
   if (std::exchange(rearm_, false)) {
     writePc(address);
     return Block::Leave;
@@ -169,7 +219,17 @@ CoreDebugger::Block CoreDebugger::atBlock(std::uint32_t address, std::uint32_t s
       // The block left may have reached this instruction's boundary already.
       const bool left = attached() && !seenBefore && !atResumeBoundary(address, depth) && haltHere(address, depth);
       lastInstruction_ = Boundary{address, depth};
-      return left ? Block::Leave : Block::Continue;
+      if (left) {
+        return Block::Leave;
+      }
+      // The rest may reach the destination, at an instruction this lookup has no hook at yet.
+      if (aiming() && !host_.insideItBlock(address) &&
+          aimInside(current.block, current.size, address, retired_.before(depth, address), current)) {
+        writePc(address);
+        resumption_ = Resumption{depth, address, true};
+        return Block::Leave;
+      }
+      return Block::Continue;
     }
   } else {
     resumeFrom_.reset();
@@ -181,25 +241,98 @@ CoreDebugger::Block CoreDebugger::atBlock(std::uint32_t address, std::uint32_t s
     untilPoll_ = pollEvery_;
     poll_();
   }
-  if (atResumeBoundary(address, depth) || !(pendingWatch_ || haltRequested_.load(std::memory_order_relaxed))) {
-    return Block::Run;
+  return Block::Run;
+}
+
+bool CoreDebugger::beforeExceptions(std::uint32_t address, std::uint32_t size, unsigned depth) {
+  if (!attached() || atResumeBoundary(address, depth) ||
+      !(pendingWatch_ || haltRequested_.load(std::memory_order_relaxed))) {
+    return false;
   }
   // A watched access is reported, and a request honoured, before an exception is taken here.
   const HaltReason reason = pendingWatch_ ? HaltReason::Watchpoint : HaltReason::Request;
-  const bool left = haltAt(reason, Halt{Place::BlockStart, address, address, depth, address + size, blockEventEpoch_});
-  return left ? Block::Leave : Block::Run;
+  return haltAt(reason, Halt{Place::BlockStart, address, address, depth, address + size, blockEventEpoch_});
 }
 
-bool CoreDebugger::beforeBlockRuns(std::uint32_t address, std::uint32_t size, unsigned depth) {
-  // A step ends here once no exception was taken: taking one, it ends at the handler's start.
-  if (attached() && stepDepth_ && depth <= *stepDepth_ && !atResumeBoundary(address, depth)) {
-    const HaltReason reason = points_.isBreakpoint(address) ? HaltReason::Breakpoint : HaltReason::Step;
-    if (haltAt(reason, Halt{Place::BlockStart, address, address, depth, address + size, blockEventEpoch_})) {
+bool CoreDebugger::beforeBlockRuns(std::uint32_t address, std::uint32_t size, unsigned depth,
+                                   std::span<const std::uint32_t> gateReturns) {
+  // Once no exception was taken here (taking one, the handler's start is the boundary), before
+  // the block's cycles are charged, as every halt at a block's start.
+  if (attached() && !atResumeBoundary(address, depth)) {
+    std::optional<HaltReason> reason;
+    if (destinationMet(retired_.betweenBlocks())) {
+      reason = HaltReason::Destination;
+    } else if (points_.isBreakpoint(address)) {
+      reason = HaltReason::Breakpoint;
+    } else if (stepDepth_ && depth <= *stepDepth_) {
+      reason = HaltReason::Step;
+    }
+    if (reason && haltAt(*reason, Halt{Place::BlockStart, address, address, depth, address + size, blockEventEpoch_})) {
       return false;
     }
   }
-  level(depth) = Level{address, size, blockEventEpoch_, hooksAdded_};
+  const Level& lookup = level(depth) = Level{address, size, blockEventEpoch_, hooksAdded_};
+  if (!aiming()) {
+    return true;
+  }
+  bool lacksGateReturns = false;
+  for (const std::uint32_t at : gateReturns) {
+    if (!hasBoundaryAt(at, lookup)) {
+      lacksGateReturns = true;
+      gateReturns_.insert(at);
+    }
+  }
+  if (lacksGateReturns) {
+    installHooks();
+  }
+  const bool lacksDestination = aimInside(address, size, address, retired_.betweenBlocks(), lookup);
+  if (lacksGateReturns || lacksDestination) {
+    // Looked up again, with a boundary after each gate store and where the destination falls.
+    writePc(address);
+    resumption_ = Resumption{depth, address, false};
+    return false;
+  }
   return true;
+}
+
+bool CoreDebugger::aimInside(std::uint32_t start, std::uint32_t size, std::uint32_t from, std::uint64_t retired,
+                             const Level& lookup) {
+  // A block holds at most one instruction per halfword: most are far from the destination.
+  if (!destination_ || *destination_ <= retired || *destination_ - retired > size / 2) {
+    return false;
+  }
+  std::vector<std::uint32_t> boundaries = retired_.boundariesAfter(start, size, from, *destination_ - retired);
+  if (boundaries.empty()) {
+    return false;
+  }
+  destinationHooks_ = std::move(boundaries);
+  if (halt_) {
+    return false;  // installed as the halt ends
+  }
+  if (std::all_of(destinationHooks_.begin(), destinationHooks_.end(),
+                  [&](std::uint32_t at) { return hasBoundaryAt(at, lookup); })) {
+    return false;
+  }
+  installHooks();
+  return true;
+}
+
+bool CoreDebugger::afterCharge(std::uint32_t address, std::uint32_t size, unsigned depth) {
+  // Charged, the block counts whole: a destination inside it is below that count (one that
+  // arrived during the charge, or one aimed at already as it was looked up).
+  if (!destination_ || *destination_ >= retired_.betweenBlocks() || !attached() || halt_ || host_.runEnding() ||
+      !aimInside(address, size, address, retired_.before(depth, address), level(depth))) {
+    return false;
+  }
+  writePc(address);
+  resumption_ = Resumption{depth, address, true};
+  return true;
+}
+
+void CoreDebugger::gateStoreReturnsTo(std::uint32_t returnAddress) {
+  if (gateReturns_.insert(returnAddress).second && aiming() && !halt_) {
+    installHooks();
+  }
 }
 
 void CoreDebugger::beforeHandlerFromGate(std::uint32_t returnAddress) {
@@ -242,9 +375,11 @@ void CoreDebugger::atFault(const Fault& fault) {
   }
 }
 
-void CoreDebugger::atFailure(std::uint32_t pc, std::string_view failure) {
+void CoreDebugger::atFailure(std::uint32_t pc, std::string_view failure, std::uint64_t retired) {
   if (attached() && !halt_ && !host_.runEnding()) {
-    haltAt(HaltReason::Failure, Halt{Place::Failure, pc, pc, host_.emulationDepth(), pc, epoch_}, nullptr, failure);
+    Halt halt{Place::Failure, pc, pc, host_.emulationDepth(), pc, epoch_};
+    halt.retired = retired;
+    haltAt(HaltReason::Failure, halt, nullptr, failure);
   }
 }
 
@@ -303,6 +438,10 @@ std::optional<HaltReason> CoreDebugger::haltReason(std::uint32_t address, unsign
   if (pendingWatch_) {
     return HaltReason::Watchpoint;
   }
+  // Cheaply out while the destination is beyond the blocks charged, as it mostly is.
+  if (destinationMet(retired_.betweenBlocks()) && destinationMet(retired_.before(depth, address))) {
+    return HaltReason::Destination;
+  }
   if (points_.isBreakpoint(address)) {
     return HaltReason::Breakpoint;
   }
@@ -327,9 +466,29 @@ CoreDebugger::Level& CoreDebugger::level(unsigned depth) {
   return levels_[depth];
 }
 
+std::uint64_t CoreDebugger::retiredAt(const Halt& halt) const {
+  switch (halt.place) {
+    case Place::BeforeRun:
+    case Place::BlockStart: return retired_.betweenBlocks();
+    case Place::Instruction:
+    case Place::Fault: return retired_.before(halt.depth, halt.stoppedAt);
+    case Place::Failure: break;
+  }
+  return halt.retired;
+}
+
 bool CoreDebugger::haltAt(HaltReason reason, Halt halt, const Fault* fault, std::string_view failure) {
-  const HaltEvent event{reason, halt.stoppedAt,
-                        reason == HaltReason::Watchpoint ? pendingWatch_ : std::optional<WatchHit>{}, fault, failure};
+  halt.retired = retiredAt(halt);
+  HaltEvent event{.reason = reason,
+                  .pc = halt.stoppedAt,
+                  .watch = reason == HaltReason::Watchpoint ? pendingWatch_ : std::optional<WatchHit>{},
+                  .fault = fault,
+                  .failure = failure,
+                  .destination = std::nullopt};
+  if (destinationMet(halt.retired)) {
+    event.destination = destination_;
+    forgetDestination();
+  }
   pendingWatch_.reset();
   stepDepth_.reset();
   haltRequested_.store(false, std::memory_order_relaxed);
@@ -361,6 +520,9 @@ bool CoreDebugger::resume(const Halt& halt) {
     return false;
   }
   const bool moved = halt.pc != halt.stoppedAt;
+  if (moved && halt.place == Place::Instruction) {
+    retired_.abandonFrom(halt.depth, halt.stoppedAt);
+  }
   const bool blockLacksBoundaries = everyInstructionHook_ && halt.blockEpoch < everyInstructionEpoch_;
   const bool hookFurtherOn =
       std::any_of(installed.codeHooks.begin(), installed.codeHooks.end(),
@@ -379,6 +541,7 @@ bool CoreDebugger::resume(const Halt& halt) {
 
 void CoreDebugger::detach() {
   callback_ = nullptr;
+  forgetDestination();
   points_.clear();
   returnPoints_.clear();
   stepDepth_.reset();
@@ -393,6 +556,12 @@ CoreDebugger::Installed CoreDebugger::installHooks() {
   if (attached()) {
     wanted = points_.breakpointAddresses();
     wanted.insert(returnPoints_.begin(), returnPoints_.end());
+    // The clock moves inside component calls, and the handlers they run add instructions: an
+    // instant or a count may be passed in any of them.
+    if (aiming()) {
+      wanted.insert(gateReturns_.begin(), gateReturns_.end());
+    }
+    wanted.insert(destinationHooks_.begin(), destinationHooks_.end());
   }
   for (auto hook = codeHooks_.begin(); hook != codeHooks_.end();) {
     if (wanted.contains(hook->first)) {

@@ -25,6 +25,16 @@
 // Halting never changes the run: the blocks are charged by the engine as they would be without
 // the debugger. A block left and entered again at the instruction where it halted is the same
 // block, charged once (`Block::Continue`).
+//
+// Every halt at a block's start is made once the refill of the branch that led there is charged
+// and before the block's own cycles are: one boundary shows one board, however it was reached.
+//
+// A destination (an instruction count to halt at) is met at the first boundary where that many
+// instructions have retired, the handler's first instruction where an exception is taken: at a
+// block's start, or inside the block through a code hook at the one instruction where the count
+// is reached, added for that block alone. The clock moves inside component calls, and the
+// handlers they run add instructions, so while a destination is set or awaited the instruction
+// after each gate store known is a boundary too.
 #pragma once
 
 #include <unicorn/unicorn.h>
@@ -35,12 +45,14 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core_debug.h"
 #include "debug_points.h"
+#include "retired_instructions.h"
 
 namespace tarvik::board::isa {
 
@@ -67,7 +79,9 @@ class DebugHost {
 
 class CoreDebugger {
  public:
-  CoreDebugger(uc_engine* uc, DebugHost& host);
+  // `retired` is the engine's count, which the debugger reads at halts and corrects when a halt
+  // moves the pc away from the rest of a charged block.
+  CoreDebugger(uc_engine* uc, DebugHost& host, RetiredInstructions& retired);
   ~CoreDebugger();
   CoreDebugger(const CoreDebugger&) = delete;
   CoreDebugger& operator=(const CoreDebugger&) = delete;
@@ -92,12 +106,27 @@ class CoreDebugger {
   [[nodiscard]] bool halted() const { return halt_.has_value(); }
   [[nodiscard]] bool haltedForFault() const;
   [[nodiscard]] std::uint32_t haltPc() const;
+  // The instructions retired at the boundary of the halt.
+  [[nodiscard]] std::uint64_t haltRetired() const;
   void setHaltPc(std::uint32_t pc);
   void step();
 
+  // Where the run is to halt (HaltReason::Destination): once `count` instructions have retired;
+  // or, awaited, wherever arrivedNow() is called (the board's clock passing an instant, which
+  // only the board knows). One at a time: setting one replaces the other. Gone once met, when
+  // cleared, and with the debugger detached or the core reset.
+  void setDestination(std::uint64_t count);
+  void awaitDestination();
+  // From a callback while the image runs: the destination awaited is here, the processor having
+  // retired `retired` instructions: the halt is at the next instruction boundary.
+  void arrivedNow(std::uint64_t retired);
+  void clearDestination();
+  [[nodiscard]] std::optional<std::uint64_t> destination() const { return destination_; }
+  [[nodiscard]] bool aiming() const { return attached() && (destination_ || awaitingDestination_); }
+
   // From the engine. reset(): the next run starts from reset. atRunStart(): halts there if
-  // asked, and says where to start. atBlock(), before pending exceptions are taken at a block's
-  // start, and beforeBlockRuns(), once none was: what to do with the block (beforeBlockRuns()
+  // asked, and says where to start. atBlock(), as a block is entered, and beforeBlockRuns(), once
+  // no exception was taken at its start: what to do with the block (beforeBlockRuns()
   // says false for Leave); `depth` is the emulation's (DebugHost::emulationDepth()).
   // beforeHandlerFromGate(): a handler is about to run during the gate call whose store is
   // followed by the instruction at `returnAddress`. atFault(): the image faulted; the run ends
@@ -109,15 +138,24 @@ class CoreDebugger {
   };
   void reset();
   [[nodiscard]] std::uint32_t atRunStart(std::uint32_t pc);
-  [[nodiscard]] Block atBlock(std::uint32_t address, std::uint32_t size, unsigned depth);
-  [[nodiscard]] bool beforeBlockRuns(std::uint32_t address, std::uint32_t size, unsigned depth);
+  [[nodiscard]] Block atBlock(std::uint32_t address, unsigned depth);
+  [[nodiscard]] bool beforeBlockRuns(std::uint32_t address, std::uint32_t size, unsigned depth,
+                                     std::span<const std::uint32_t> gateReturns);
   void beforeHandlerFromGate(std::uint32_t returnAddress);
   void afterGateCallThatRanAHandler(std::uint32_t returnAddress);
+  // A store into the gate is followed by the instruction at `returnAddress` (told once per block).
+  void gateStoreReturnsTo(std::uint32_t returnAddress);
+  // At a block's start, once a branch's refill is charged and before an exception is taken:
+  // halts for a watched access or a request; says whether the block is left.
+  bool beforeExceptions(std::uint32_t address, std::uint32_t size, unsigned depth);
+  // Once the block is charged, if a destination arrived meanwhile (its clock moved past an
+  // instant): says whether the block is left, to be entered again with a hook where it falls.
+  bool afterCharge(std::uint32_t address, std::uint32_t size, unsigned depth);
   void codeHooksSilenced() { rearm_ = true; }
   void atFault(const Fault& fault);
-  // The board ends the run for a failure outside the image, with the image at `pc`: the run ends
-  // after the halt.
-  void atFailure(std::uint32_t pc, std::string_view failure);
+  // The board ends the run for a failure outside the image, with the image at `pc` having
+  // retired `retired` instructions: the run ends after the halt.
+  void atFailure(std::uint32_t pc, std::string_view failure, std::uint64_t retired);
 
  private:
   enum class Place {
@@ -137,6 +175,7 @@ class CoreDebugger {
     std::uint32_t blockEnd;    // the end of the block that runs on from here
     std::uint64_t blockEpoch;  // when that block was looked up (see epoch_)
     bool stepRequested = false;
+    std::uint64_t retired = 0;  // set by haltAt()
   };
 
   // The block under way at each emulation depth, and when it was looked up.
@@ -179,6 +218,15 @@ class CoreDebugger {
   [[nodiscard]] std::optional<HaltReason> haltReason(std::uint32_t address, unsigned depth) const;
   [[nodiscard]] bool atResumeBoundary(std::uint32_t address, unsigned depth) const;
   Level& level(unsigned depth);
+  [[nodiscard]] bool destinationMet(std::uint64_t retired) const { return destination_ && retired >= *destination_; }
+  // The destination gone, without the hooks its going changes (installHooks() does that).
+  void forgetDestination();
+  [[nodiscard]] std::uint64_t retiredAt(const Halt& halt) const;
+  // Where the destination falls inside the block [start, start + size) looked up as `lookup`,
+  // the processor at `from` having retired `retired`: a code hook there, and whether the block
+  // must be translated anew to have it.
+  bool aimInside(std::uint32_t start, std::uint32_t size, std::uint32_t from, std::uint64_t retired,
+                 const Level& lookup);
 
   // Halts, runs the callback, and goes on; says whether the block under way is left.
   bool haltAt(HaltReason reason, Halt halt, const Fault* fault = nullptr, std::string_view failure = {});
@@ -192,6 +240,7 @@ class CoreDebugger {
 
   uc_engine* uc_;
   DebugHost& host_;
+  RetiredInstructions& retired_;
   HaltCallback callback_;
   PollCallback poll_;
   unsigned pollEvery_ = 0;
@@ -229,6 +278,13 @@ class CoreDebugger {
   // The engine skips code hooks after a stop asked for inside a nested emulation that has ended,
   // until it next leaves a block: the next block is left and entered again.
   bool rearm_ = false;
+
+  std::optional<std::uint64_t> destination_;
+  bool awaitingDestination_ = false;
+  // Where the destination falls in the block that reaches it (see boundariesAfter()).
+  std::vector<std::uint32_t> destinationHooks_;
+  // The instruction after each gate store known: boundaries while aiming.
+  std::set<std::uint32_t> gateReturns_;
 };
 
 }  // namespace tarvik::board::isa

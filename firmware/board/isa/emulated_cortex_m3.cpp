@@ -31,13 +31,16 @@
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core_debugger.h"
 #include "cycle_table.h"
 #include "exception_frame.h"
+#include "gate_stores.h"
 #include "memory_map.h"
 #include "register_writes.h"
+#include "retired_instructions.h"
 #include "symbol_names.h"
 #include "thumb_decoder.h"
 
@@ -95,7 +98,7 @@ class EmulatedCortexM3::Engine final : private DebugHost {
   Engine(ElfImage image, CoreOptions options) : image_(std::move(image)), options_(options) {
     readStackLayout();
     open();
-    debugger_ = std::make_unique<CoreDebugger>(uc_, static_cast<DebugHost&>(*this));
+    debugger_ = std::make_unique<CoreDebugger>(uc_, static_cast<DebugHost&>(*this), retired_);
     reset();
   }
 
@@ -148,7 +151,8 @@ class EmulatedCortexM3::Engine final : private DebugHost {
     resumable_ = true;
     trace_ = {};
     totalCycles_ = 0;
-    totalInstructions_ = 0;
+    retired_.reset();
+    faultRetired_ = 0;
     debugger_->reset();
   }
 
@@ -192,7 +196,7 @@ class EmulatedCortexM3::Engine final : private DebugHost {
   // as the callback knows it.
   void haltForFailure(std::string_view failure) {
     if (running_ && debugging()) {
-      debugger_->atFailure(currentInstruction(), failure);
+      debugger_->atFailure(currentInstruction(), failure, instructions());
     }
   }
 
@@ -229,7 +233,9 @@ class EmulatedCortexM3::Engine final : private DebugHost {
     const BlockTrace outer = trace_;
     trace_ = {};
     ++handlerRuns_;
+    retired_.enterNested(depth_, storePc);
     const bool returned = emulate(*handler, true);
+    retired_.leaveNested();
     trace_ = outer;
     if (!returned) {
       resumable_ = false;
@@ -356,7 +362,35 @@ class EmulatedCortexM3::Engine final : private DebugHost {
 
   std::uint32_t stackSize() const { return stackTop_ - stackBottom_; }
   std::uint64_t cycles() const { return totalCycles_; }
-  std::uint64_t instructions() const { return totalInstructions_; }
+  // Where the processor is: at a halt; in a block's hook, the block charged or not yet; during a
+  // component call, its store retired; else between blocks (or at a fault, which did not retire).
+  std::uint64_t instructions() {
+    if (debugger_->halted()) {
+      return debugger_->haltRetired();
+    }
+    if (blockHookAt_ && chargedInHook_) {
+      return retired_.before(depth_, *blockHookAt_);
+    }
+    if (gateAddress_ && gateCallDepth_ == depth_) {
+      return retired_.through(depth_, gateStorePc());
+    }
+    if (fault_ && !running_) {
+      return faultRetired_;
+    }
+    return retired_.betweenBlocks();
+  }
+
+  void haltAtInstructionCount(std::uint64_t count) {
+    debugger_->setDestination(count);
+    tellGateStoresOfBlockUnderWay();
+  }
+  void awaitDestination() {
+    debugger_->awaitDestination();
+    tellGateStoresOfBlockUnderWay();
+  }
+  // The first boundary since the clock moved: a block's start comes before its charge.
+  void arrived() { debugger_->arrivedNow(instructions() + (blockHookAt_ && chargedInHook_ ? 1 : 0)); }
+  void clearDestination() { debugger_->clearDestination(); }
 
  private:
   // Where the last block started, for charging a taken branch at its end and finding the
@@ -365,6 +399,12 @@ class EmulatedCortexM3::Engine final : private DebugHost {
     std::uint32_t block = 0;
     std::uint32_t size = 0;
     bool endsInConditionalBranch = false;
+  };
+
+  // What the engine keeps of each block of code it has seen.
+  struct BlockFacts {
+    BlockCost cost;
+    std::vector<std::uint32_t> gateReturns;  // see gate_stores.h
   };
 
   struct ActiveException {
@@ -433,8 +473,9 @@ class EmulatedCortexM3::Engine final : private DebugHost {
         uc_mem_write(uc_, segment.loadAddress, segment.bytes.data(), segment.bytes.size());
       }
     }
-    costs_.clear();
+    blocks_.clear();
     soleAccesses_.clear();
+    gateBlocksSeen_.clear();
   }
 
   void paintStack() {
@@ -479,6 +520,7 @@ class EmulatedCortexM3::Engine final : private DebugHost {
   void recordFault(std::string kind, std::uint32_t pc, std::optional<std::uint32_t> address) {
     if (!fault_) {
       fault_ = Fault{std::move(kind), pc, functionAt(pc), address, registersAt(pc)};
+      faultRetired_ = retired_.before(depth_, pc);
       debugger_->atFault(*fault_);
     }
     if (running_) {
@@ -569,18 +611,21 @@ class EmulatedCortexM3::Engine final : private DebugHost {
     }
   }
 
-  const BlockCost& costOf(std::uint32_t address, std::uint32_t size) {
+  const BlockFacts& factsOf(std::uint32_t address, std::uint32_t size) {
     const std::uint64_t key = address | (std::uint64_t{size} << 32);
-    const auto found = costs_.find(key);
-    if (found != costs_.end()) {
+    const auto found = blocks_.find(key);
+    if (found != blocks_.end()) {
       return found->second;
     }
     std::vector<std::uint8_t> code(size == 0 ? 4 : size);
-    BlockCost cost;
+    BlockFacts facts;
     if (uc_mem_read(uc_, address, code.data(), code.size()) == UC_ERR_OK) {
-      cost = blockCost(code, address);
+      facts.cost = blockCost(code, address);
+      facts.gateReturns = gateStoreReturns(code, address, [this](std::uint32_t at) -> std::optional<std::uint32_t> {
+        return inFlashOrRam(at, 4) ? std::optional(readWord(at)) : std::nullopt;
+      });
     }
-    return costs_.emplace(key, cost).first->second;
+    return blocks_.emplace(key, std::move(facts)).first->second;
   }
 
   unsigned instructionSizeAt(std::uint32_t pc) const {
@@ -748,25 +793,37 @@ class EmulatedCortexM3::Engine final : private DebugHost {
       uc_emu_stop(uc_);
       return;
     }
-    if (debugger_->engaged() && debugger_->atBlock(address, size, depth_) != CoreDebugger::Block::Run) {
+    if (debugger_->engaged() && debugger_->atBlock(address, depth_) != CoreDebugger::Block::Run) {
       return;
     }
     if (endRequested()) {  // asked for during a halt
       uc_emu_stop(uc_);
       return;
     }
+    retired_.blockEnded(depth_);
     // Cleared once charged: a block entered again after a halt at its start pays it once.
     if (trace_.endsInConditionalBranch && address != trace_.block + trace_.size) {
+      trace_.endsInConditionalBranch = false;
       charge(kPipelineRefillCycles);
     }
     trace_.endsInConditionalBranch = false;
+    // A halt at a block's start shows the board with the branch that led here paid for, and
+    // before the block's own cycles: wherever the halt comes from, the same board at one boundary.
+    if (debugger_->engaged() && debugger_->beforeExceptions(address, size, depth_)) {
+      return;
+    }
+    if (endRequested()) {
+      uc_emu_stop(uc_);
+      return;
+    }
     if (const unsigned number = deliverableException(); number != 0) {
       if (const auto handler = enterException(number, address, false)) {
         writeRegister(UC_ARM_REG_PC, *handler | 1);
       }
       return;
     }
-    if (debugger_->engaged() && !debugger_->beforeBlockRuns(address, size, depth_)) {
+    const BlockFacts& facts = factsOf(address, size);
+    if (debugger_->engaged() && !debugger_->beforeBlockRuns(address, size, depth_, facts.gateReturns)) {
       return;
     }
     if (endRequested()) {
@@ -776,12 +833,20 @@ class EmulatedCortexM3::Engine final : private DebugHost {
     if (blockStarting) {
       blockStarting(address, size);
     }
-    const BlockCost& cost = costOf(address, size);
+    const BlockCost& cost = facts.cost;
     trace_ = {address, size, cost.endsInConditionalBranch};
-    totalInstructions_ += cost.instructions;
+    retired_.charge(depth_, address, size, cost.instructions);
+    chargedInHook_ = true;
     charge(cost.cycles);
+    // Charged, the clock is at the block's end: a destination it announced meanwhile is the
+    // block's next boundary, its start having been before.
+    if (!endRequested() && debugger_->aiming() && debugger_->afterCharge(address, size, depth_)) {
+      return;
+    }
     if (endRequested()) {
+      // Stopped from its own hook, the block does not run: it retires when the run goes on.
       uc_emu_stop(uc_);
+      retired_.abandonFrom(depth_, address);
     }
   }
 
@@ -853,7 +918,14 @@ class EmulatedCortexM3::Engine final : private DebugHost {
     }
     const std::uint32_t address = kGate.base + offset;
     const std::optional<std::uint32_t> outerGateAddress = gateAddress_;
+    const unsigned outerGateCallDepth = gateCallDepth_;
+    const std::optional<std::uint32_t> outerGateStore = gateStore_;
     gateAddress_ = address;
+    gateCallDepth_ = depth_;
+    gateStore_.reset();
+    if (debugging()) {
+      tellGateReturn();
+    }
     const unsigned handlerRunsBefore = handlerRuns_;
     if (!gateWrite) {
       recordFault("gate fault: this board has no gate", gateStorePc(), address);
@@ -867,6 +939,8 @@ class EmulatedCortexM3::Engine final : private DebugHost {
       --gateCalls_;
     }
     gateAddress_ = outerGateAddress;
+    gateCallDepth_ = outerGateCallDepth;
+    gateStore_ = outerGateStore;
     // Where the call returns to matters to the debugger only when a handler ran during it (most
     // calls run none): runException() found it then, before the call's results were written.
     if (debugging() && handlerRuns_ != handlerRunsBefore) {
@@ -875,21 +949,60 @@ class EmulatedCortexM3::Engine final : private DebugHost {
   }
 
   // The store that made the gate call under way, found only when it is asked for (a handler's
-  // return address, a fault's pc): most calls never need it, and finding it costs a decode of
-  // the block. The block and the registers are those of the store still: a handler run meanwhile
-  // has given them back.
-  std::uint32_t gateStorePc() { return gateAddress_ ? accessingInstruction(*gateAddress_, true) : trace_.block; }
+  // return address, a fault's pc, the count): most calls never need it, and finding it costs a
+  // decode of the block. Found once per call, while the block and the registers are the store's:
+  // a handler run meanwhile leaves the block's trace behind.
+  std::uint32_t gateStorePc() {
+    if (!gateAddress_) {
+      return trace_.block;
+    }
+    if (!gateStore_) {
+      gateStore_ = accessingInstruction(*gateAddress_, true);
+    }
+    return *gateStore_;
+  }
+
+  // Aiming from a halt inside a block, whose gate stores the debugger was not told of before it ran.
+  void tellGateStoresOfBlockUnderWay() {
+    if (const auto block = retired_.underWay(depth_)) {
+      for (const std::uint32_t at : factsOf(block->start, block->size).gateReturns) {
+        debugger_->gateStoreReturnsTo(at);
+      }
+    }
+  }
+
+  // The debugger learns where each block's gate store returns to, once per block: finding the
+  // store may take a decode, and a gate call is the commonest thing an image does.
+  void tellGateReturn() {
+    if (gateBlocksSeen_.insert(trace_.block | (std::uint64_t{trace_.size} << 32)).second) {
+      const std::uint32_t store = gateStorePc();
+      debugger_->gateStoreReturnsTo(store + instructionSizeAt(store));
+    }
+  }
+
+  std::vector<RetiredInstructions::Instruction> instructionsOf(std::uint32_t start, std::uint32_t size) const {
+    std::vector<std::uint8_t> code(size == 0 ? 4 : size);
+    std::vector<RetiredInstructions::Instruction> instructions;
+    if (uc_mem_read(uc_, start, code.data(), code.size()) == UC_ERR_OK) {
+      forEachInstruction(code, start, [&](std::uint32_t at, const ThumbInstruction&, bool underIt) {
+        instructions.push_back({at, underIt});
+      });
+    }
+    return instructions;
+  }
 
   // The hooks Unicorn calls; no exception may leave them.
   static void blockHook(uc_engine*, std::uint64_t address, std::uint32_t size, void* self) {
     auto* engine = static_cast<Engine*>(self);
     engine->blockHookAt_ = static_cast<std::uint32_t>(address);
+    engine->chargedInHook_ = false;
     try {
       engine->onBlock(static_cast<std::uint32_t>(address), size);
     } catch (...) {
       engine->recordHostError(std::current_exception());
     }
     engine->blockHookAt_.reset();
+    engine->chargedInHook_ = false;
   }
 
   static void interruptHook(uc_engine*, std::uint32_t number, void* self) {
@@ -957,12 +1070,15 @@ class EmulatedCortexM3::Engine final : private DebugHost {
   std::uint32_t stackBottom_ = 0;
   std::uint32_t guard_ = 0;
 
-  std::unordered_map<std::uint64_t, BlockCost> costs_;
+  std::unordered_map<std::uint64_t, BlockFacts> blocks_;
   // The only load or store of a block (or its start where it has none), by block and direction.
   std::unordered_map<std::uint64_t, std::uint32_t> soleAccesses_;
   BlockTrace trace_;
   std::uint64_t totalCycles_ = 0;
-  std::uint64_t totalInstructions_ = 0;
+  RetiredInstructions retired_{[this](std::uint32_t start, std::uint32_t size) { return instructionsOf(start, size); }};
+  std::uint64_t faultRetired_ = 0;
+  // Blocks whose gate store the debugger has been told of.
+  std::unordered_set<std::uint64_t> gateBlocksSeen_;
 
   std::uint32_t resumeAt_ = 0;
   bool running_ = false;
@@ -978,10 +1094,13 @@ class EmulatedCortexM3::Engine final : private DebugHost {
   unsigned handlerRuns_ = 0;  // from the gate, since the engine was opened
   // Where the last handler run from the gate returns to: after its gate call's store.
   std::uint32_t handlerReturnAddress_ = 0;
-  // Where the gate call under way stored, for gateStorePc().
+  // Where the gate call under way stored, for gateStorePc(), and at which emulation depth.
   std::optional<std::uint32_t> gateAddress_;
-  // The block whose hook runs, if one does.
+  unsigned gateCallDepth_ = 0;
+  std::optional<std::uint32_t> gateStore_;
+  // The block whose hook runs, if one does, and whether that hook has charged it yet.
   std::optional<std::uint32_t> blockHookAt_;
+  bool chargedInHook_ = false;
 };
 
 EmulatedCortexM3::EmulatedCortexM3(ElfImage image, CoreOptions options)
@@ -1035,6 +1154,11 @@ std::uint32_t EmulatedCortexM3::stackHighWaterMark() const { return engine_->sta
 std::uint32_t EmulatedCortexM3::stackSize() const { return engine_->stackSize(); }
 std::uint64_t EmulatedCortexM3::cycles() const { return engine_->cycles(); }
 std::uint64_t EmulatedCortexM3::instructions() const { return engine_->instructions(); }
+void EmulatedCortexM3::haltAtInstructionCount(std::uint64_t count) { engine_->haltAtInstructionCount(count); }
+void EmulatedCortexM3::awaitDestination() { engine_->awaitDestination(); }
+void EmulatedCortexM3::arrived() { engine_->arrived(); }
+void EmulatedCortexM3::clearDestination() { engine_->clearDestination(); }
+std::optional<std::uint64_t> EmulatedCortexM3::destination() const { return engine_->debugger().destination(); }
 const ElfImage& EmulatedCortexM3::image() const { return engine_->image(); }
 
 void EmulatedCortexM3::onHalt(HaltCallback callback) { engine_->debugger().onHalt(std::move(callback)); }

@@ -160,9 +160,22 @@ class EmulatedCortexM3 {
   // The deepest the stack has gone since reset, in bytes below its top, and its size.
   [[nodiscard]] std::uint32_t stackHighWaterMark() const;
   [[nodiscard]] std::uint32_t stackSize() const;
-  // Cycles charged since reset, and instructions run (counted a block at a time: a block cut
-  // short by a fault or an exception counts whole).
+  // Cycles charged since reset (a block's as it starts: a block cut short by a fault counts
+  // whole).
   [[nodiscard]] std::uint64_t cycles() const;
+  // Instructions retired since reset, exact wherever the processor is: halted (the instructions
+  // before the one it halted at, HaltEvent::pc), between runs, or in a callback.
+  // - One instruction is one instruction of the image's code, retired once it has run. Each
+  //   instruction of an IT block counts, those whose condition fails too (the processor retires
+  //   them as not executed); a branch counts once, taken or not.
+  // - An exception's entry and return are no instructions: a handler's first instruction is at
+  //   the count of the boundary the exception was taken at.
+  // - A store into the gate is one instruction, retired as its component call starts: the
+  //   handlers its waits run come after it, then the instruction after the store. A halt for a
+  //   failure while the call waits shows the store, with the store counted.
+  // - An instruction that faults does not retire.
+  // So each count names one instruction boundary of the run, but where an exception is taken:
+  // the boundary before it and its handler's first instruction share their count.
   [[nodiscard]] std::uint64_t instructions() const;
 
   [[nodiscard]] const ElfImage& image() const;
@@ -211,6 +224,27 @@ class EmulatedCortexM3 {
   // else std::out_of_range), at the next instruction: memory then holds what a store wrote.
   void addWatchpoint(WatchKind kind, std::uint32_t address, std::uint32_t length);
   bool removeWatchpoint(WatchKind kind, std::uint32_t address, std::uint32_t length);
+
+  // A destination for the debugger attached: the core halts (HaltReason::Destination) at the
+  // first instruction boundary where `count` instructions have retired (see instructions()), the
+  // handler's first instruction where an exception is taken there, whatever runs there: a
+  // continue, a step, a handler run during a component call. A count already retired is met at
+  // the next boundary the core looks at. A halt at a block's start, for any reason, shows the
+  // cycles of the block before it, not its own: one boundary, one board. It costs a code hook in
+  // the one block where the count is reached, and one after each gate store the core knows of (in
+  // a component stub, or seen called), whose call may reach it by the handlers it runs. One at a
+  // time; it goes once met, when replaced or cleared, and with a reset or the debugger detached.
+  void haltAtInstructionCount(std::uint64_t count);
+  // A destination the board will say it has reached (an instant of its clock, which the core
+  // does not know), through arrived() from a callback while the image runs: the core halts at
+  // the next instruction boundary, whose count is instructions() then (one more in a block's hook,
+  // once the block is charged). The clock moves inside component calls too: the same code hooks
+  // after gate stores are kept until then.
+  void awaitDestination();
+  void arrived();
+  void clearDestination();
+  // The count of the destination set or arrived at; nothing when none is, or one is awaited.
+  [[nodiscard]] std::optional<std::uint64_t> destination() const;
 
  private:
   class Engine;

@@ -39,10 +39,16 @@ void GdbServerLink::attach(EmulatedCortexM3& core, VirtualBoard& board) {
   core_ = &core;
   board_ = &board;
   session_.reset();
-  monitor_ = std::make_unique<runner::BoardConsole>(board, "monitor", [&core] {
-    return fmt::format("{} instructions, {} cycles", core.instructions(), core.cycles());
-  });
+  monitor_ = std::make_unique<runner::BoardConsole>(
+      board, "monitor", [&core] { return fmt::format("icount {}, {} cycles", core.instructions(), core.cycles()); });
   monitor_->offerActions(act_);
+  destination_ = std::make_unique<RunDestination>(core, board);
+  monitor_->offerCommand({.usage = "goto icount N|TIME",
+                          .what = "run on to an instruction count or an instant (1.5s), halting there",
+                          .run = [this](std::string_view where) { return destination_->goTo(where, lastHalt_); }});
+  if (breakAt_ && *breakAt_ > board.now()) {
+    destination_->breakAt(*breakAt_);
+  }
   target_ = std::make_unique<CoreDebugTarget>(core, *monitor_);
   core.setHaltAtReset(true);
   core.onHalt([this](const HaltEvent& event) { halted(event); });
@@ -56,19 +62,36 @@ void GdbServerLink::offerActions(runner::ImageEntry::ActOnBoard act) {
   }
 }
 
-void GdbServerLink::finish(int status) {
+int GdbServerLink::finish(int status) {
+  const std::optional<std::string> unreached = destination_ ? destination_->unreached() : std::nullopt;
+  if (unreached) {
+    log_ << fmt::format("tarvik-board: {}\n", *unreached) << std::flush;
+    status = status == 0 ? 1 : status;
+  }
   if (session_ && session_->running() && server_.connected()) {
     // gdb sends nothing after the program exited: whatever the session answers is its last word.
-    static_cast<void>(session_->reportStop(gdb::stop::Exited{static_cast<std::uint8_t>(status)}));
+    static_cast<void>(
+        session_->reportStop(gdb::stop::Exited{static_cast<std::uint8_t>(status), unreached.value_or("")}));
   }
   session_.reset();
   server_.disconnect();
+  return status;
+}
+
+void GdbServerLink::forgetDestination() {
+  if (destination_) {
+    destination_->forget();
+  }
 }
 
 void GdbServerLink::halted(const HaltEvent& event) {
+  // After a fault or a failure the run ends whatever gdb asks: there is no next instruction.
+  const bool runEnds = event.reason == HaltReason::Fault || event.reason == HaltReason::Failure;
+  lastHalt_ = runEnds;
+  std::optional<std::string> arrival = destination_->reached(event);
   std::optional<gdb::Action> action;
   if (session_ && session_->running() && server_.connected()) {
-    action = session_->reportStop(stopReason(event));
+    action = session_->reportStop(stopReason(event, std::move(arrival)));
   }
   for (;;) {
     if (!action) {
@@ -79,8 +102,6 @@ void GdbServerLink::halted(const HaltEvent& event) {
       }
     }
     if (const auto* resume = std::get_if<gdb::Resume>(&*action)) {
-      // After a fault or a failure the run ends whatever gdb asks: there is no next instruction.
-      const bool runEnds = event.reason == HaltReason::Fault || event.reason == HaltReason::Failure;
       if (resume->mode == gdb::ResumeMode::Step && !runEnds) {
         core_->step();
       }
@@ -96,6 +117,7 @@ void GdbServerLink::halted(const HaltEvent& event) {
     if (std::holds_alternative<gdb::Detach>(*action)) {
       session_.reset();
       server_.disconnect();
+      forgetDestination();
       core_->onHalt({});
       board_->observers.stoodStill(board_->now());
       return;
@@ -146,13 +168,19 @@ void GdbServerLink::poll() {
 }
 
 void GdbServerLink::endRun() {
+  forgetDestination();
   core_->onHalt({});
   board_->context().requestStop();
   core_->stop();
 }
 
-gdb::StopReason GdbServerLink::stopReason(const HaltEvent& event) const {
+gdb::StopReason GdbServerLink::stopReason(const HaltEvent& event, std::optional<std::string> arrival) const {
   switch (event.reason) {
+    case HaltReason::Destination:
+      if (arrival) {
+        return gdb::stop::Arrived{std::move(*arrival)};
+      }
+      return gdb::stop::Trapped{};
     case HaltReason::Reset:
     case HaltReason::Step: return gdb::stop::Trapped{};
     case HaltReason::Breakpoint: return gdb::stop::BreakpointHit{target_->breakpointKindAt(event.pc)};

@@ -5,7 +5,8 @@
 //
 // The run halts before its first instruction until a client connects and lets it go on. A
 // client that goes away leaves the run halted for the next one; after a detach the run goes on
-// to its end without a debugger; a kill ends the run as --for does.
+// to its end without a debugger; a kill ends the run as --for does. `monitor goto` and
+// --break-at give the run a destination (run_destination.h), reported as a stop where reached.
 #pragma once
 
 #include <array>
@@ -18,6 +19,7 @@
 #include "debug_session.h"
 #include "emulated_cortex_m3.h"
 #include "loopback_server.h"
+#include "run_destination.h"
 #include "runner/board_console.h"
 #include "runner/run.h"
 #include "virtual_board/virtual_board.h"
@@ -39,8 +41,12 @@ class GdbServerLink {
   void attach(EmulatedCortexM3& core, VirtualBoard& board);
   // What `monitor do` does on the board.
   void offerActions(runner::ImageEntry::ActOnBoard act);
+  // Each run halts at the first instruction at or after `at` (--break-at), for gdb to find there.
+  void breakAt(Nanoseconds at) { breakAt_ = at; }
   // The run is over with this exit status: a gdb still attached hears that the program exited.
-  void finish(int status);
+  // Returns the run's status, 1 rather than 0 when a destination set was never reached (said on
+  // `log` and gdb's console).
+  [[nodiscard]] int finish(int status);
 
  private:
   // How often, in blocks of instructions, a running core looks for gdb's interrupt: often
@@ -49,11 +55,13 @@ class GdbServerLink {
 
   void halted(const HaltEvent& event);
   void poll();
+  // gdb has gone, or the run ends: nothing more is sought.
+  void forgetDestination();
   // Serves gdb until it asks for an action; nothing when the wait for a client was cut short.
   std::optional<gdb::Action> serveUntilAction();
   bool waitForClient();
   void endRun();
-  [[nodiscard]] gdb::StopReason stopReason(const HaltEvent& event) const;
+  [[nodiscard]] gdb::StopReason stopReason(const HaltEvent& event, std::optional<std::string> arrival) const;
 
   gdb::LoopbackServer server_;
   std::ostream& log_;
@@ -61,6 +69,9 @@ class GdbServerLink {
   VirtualBoard* board_ = nullptr;
   std::unique_ptr<runner::BoardConsole> monitor_;
   std::unique_ptr<CoreDebugTarget> target_;
+  std::unique_ptr<RunDestination> destination_;
+  std::optional<Nanoseconds> breakAt_;
+  bool lastHalt_ = false;  // the run ends once the image leaves the halt under way
   runner::ImageEntry::ActOnBoard act_;
   std::optional<gdb::DebugSession> session_;
   std::array<std::uint8_t, 4096> buffer_{};

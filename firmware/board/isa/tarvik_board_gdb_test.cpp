@@ -17,17 +17,13 @@
 #include <vector>
 
 #include "board_command_images.h"
+#include "board_under_gdb.h"
 #include "file_text.h"
 #include "scratch_directory.h"
 #include "text_patterns.h"
 
 namespace tarvik::board::isa {
 namespace {
-
-// Limits that only a hung run reaches, however loaded the machine: never a measure of speed.
-constexpr auto kPortWait = std::chrono::minutes(2);
-constexpr auto kRunEndWait = std::chrono::minutes(5);
-constexpr int kGdbSeconds = 600;
 
 // The processor time a process has used, user and system, in clock ticks (a hundredth of a
 // second on Linux); 0 once it is gone.
@@ -44,8 +40,6 @@ long processorTicks(pid_t process) {
   return ticks;
 }
 
-bool haveGdb() { return std::system("command -v gdb-multiarch >/dev/null 2>&1") == 0; }
-
 // "$1 = 0x1234abcd" and the like, matched anywhere in the output; a pattern, not a literal.
 struct Debugging {
   std::string name;
@@ -56,82 +50,7 @@ struct Debugging {
   int status;
 };
 
-class TarvikBoardGdb : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!haveGdb()) {
-      GTEST_SKIP() << "gdb-multiarch is not installed";
-    }
-  }
-
-  void TearDown() override {
-    if (board_ > 0) {
-      // A run still going after its test: its own process, stopped by its id.
-      kill(board_, SIGKILL);
-      waitpid(board_, nullptr, 0);
-    }
-  }
-
-  // Starts tarvik-board with --gdb 0 and returns the port it printed, nothing if it printed none.
-  std::optional<std::string> startBoard(const std::string& elf, const std::string& arguments) {
-    const std::string command = "exec '" TARVIK_BOARD_COMMAND "' '" + elf + "' " + arguments + " --gdb 0 >'" +
-                                (directory_ / "board.out").string() + "' 2>'" + (directory_ / "board.err").string() +
-                                "'";
-    // A line left by an earlier run in this folder would give its port.
-    std::filesystem::remove(directory_ / "board.err");
-    board_ = fork();
-    if (board_ == 0) {
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    const auto giveUp = std::chrono::steady_clock::now() + kPortWait;
-    while (std::chrono::steady_clock::now() < giveUp) {
-      const std::string err = test_support::fileText(directory_ / "board.err");
-      if (const auto port = test_support::firstMatch(err, "waiting for gdb on 127\\.0\\.0\\.1:([0-9]+)\n")) {
-        return (*port)[1];
-      }
-      if (waitpid(board_, nullptr, WNOHANG) == board_) {
-        board_ = 0;
-        ADD_FAILURE() << "tarvik-board ended without waiting for gdb: " << err;
-        return std::nullopt;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "tarvik-board printed no port";
-    return std::nullopt;
-  }
-
-  // The run's exit status once it is over.
-  int boardStatus() {
-    const auto giveUp = std::chrono::steady_clock::now() + kRunEndWait;
-    while (std::chrono::steady_clock::now() < giveUp) {
-      int raw = 0;
-      if (waitpid(board_, &raw, WNOHANG) == board_) {
-        board_ = 0;
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ADD_FAILURE() << "the run did not end once gdb was done";
-    return -1;
-  }
-
-  // gdb's output (standard output and error together) for `commands`, run in batch mode.
-  std::string runGdb(const std::string& elf, const std::string& port, const std::vector<std::string>& commands) {
-    std::string command = "timeout " + std::to_string(kGdbSeconds) +
-                          " gdb-multiarch -nx -batch -ex 'set confirm off' -ex 'target remote 127.0.0.1:" + port + "'";
-    for (const std::string& line : commands) {
-      command += " -ex '" + line + "'";
-    }
-    const auto out = directory_ / "gdb.out";
-    command += " '" + elf + "' >'" + out.string() + "' 2>&1 </dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << test_support::fileText(out);
-    return test_support::fileText(out);
-  }
-
-  test_support::ScratchDirectory directory_;
-  pid_t board_ = 0;
-};
+class TarvikBoardGdb : public BoardUnderGdb {};
 
 TEST_F(TarvikBoardGdb, ScriptsShowWhatTheRunDoes) {
   const std::string systeme = image("fw_systeme");
@@ -183,9 +102,8 @@ TEST_F(TarvikBoardGdb, ScriptsShowWhatTheRunDoes) {
        "--for 1s",
        {"break main.cpp:13", "continue", "monitor time", "monitor lcd", "monitor do press BP1", "monitor pins",
         "monitor do wait 1s", "monitor do frobnicate", "monitor nonsense", "delete", "continue"},
-       {R"(virtual time 0\.\d+ s \(\d+ ns\), \d+ instructions, \d+ cycles)",
-        R"(\|    Formation   \|\n\|      KRV4M     \|)", R"(done: press BP1)", R"(BP1 +0\nBP2 +1)",
-        R"(monitor do: wait 1s: only a step that acts on the board at once)",
+       {R"(virtual time 0\.\d+ s \(\d+ ns\), icount \d+, \d+ cycles)", R"(\|    Formation   \|\n\|      KRV4M     \|)",
+        R"(done: press BP1)", R"(BP1 +0\nBP2 +1)", R"(monitor do: wait 1s: only a step that acts on the board at once)",
         R"(monitor do: monitor:1: unknown step 'frobnicate')",
         R"(unknown monitor command 'nonsense'; these are known:\nmonitor help)", R"(exited normally)"},
        0},
@@ -325,7 +243,7 @@ TEST_F(TarvikBoardGdb, CtrlCHaltsTheRunWhereTheImageIs) {
   const std::string output = test_support::fileText(out);
   EXPECT_TRUE(test_support::firstMatch(
       output, R"(Program received signal SIGINT, Interrupt\.\n(0x[0-9a-f]+ in )?\w+ \(.*\n(.|\n)*)"
-              R"(virtual time \d+\.\d+ s \(\d+ ns\), \d+ instructions(.|\n)*#0 (.|\n)*killed\])"))
+              R"(virtual time \d+\.\d+ s \(\d+ ns\), icount \d+(.|\n)*#0 (.|\n)*killed\])"))
       << output;
   EXPECT_NE(boardStatus(), -1) << "the run ended once killed";
 }

@@ -18,11 +18,13 @@
 #include "runner/command_line.h"
 #include "runner/run_options.h"
 #include "scenario/text_escapes.h"
+#include "virtual_instant.h"
 
 namespace {
 
 constexpr std::string_view kStackUsageFlag = "--stack-usage";
 constexpr std::string_view kGdbOption = "--gdb";
+constexpr std::string_view kBreakAtOption = "--break-at";
 
 tarvik::runner::ProgramHelp programHelp() {
   return {
@@ -34,7 +36,10 @@ tarvik::runner::ProgramHelp programHelp() {
       .ownFlags = {{std::string(kStackUsageFlag), "At the end, print the stack's high-water mark on standard error"}},
       .ownOptions = {{std::string(kGdbOption), "PORT",
                       "Wait for gdb on 127.0.0.1:PORT (0: a free port, printed on standard error), the image "
-                      "halted before its first instruction"}},
+                      "halted before its first instruction"},
+                     {std::string(kBreakAtOption), "TIME",
+                      "With --gdb: halt at the first instruction at or after that instant of virtual time "
+                      "(1.5s, 250ms, 20us), for gdb to find there when it continues"}},
   };
 }
 
@@ -49,6 +54,21 @@ std::variant<std::uint16_t, std::string> parsePort(std::string_view text) {
 }
 
 bool isHelp(std::string_view argument) { return argument == "--help" || argument == "-h"; }
+
+// The value of an option that takes one and is given once, found after argv[i] (which moves on
+// to it); nothing, with why said on standard error, when it is missing or the option came before.
+std::optional<std::string_view> valueOf(std::string_view option, std::string_view needs, bool givenBefore, int& i,
+                                        int argc, char** argv) {
+  if (i + 1 == argc) {
+    std::cerr << fmt::format("tarvik-board: {} needs {}\n", option, needs);
+    return std::nullopt;
+  }
+  if (givenBefore) {
+    std::cerr << fmt::format("tarvik-board: {} is given more than once\n", option);
+    return std::nullopt;
+  }
+  return argv[++i];
+}
 
 }  // namespace
 
@@ -76,19 +96,28 @@ int main(int argc, char** argv) {
   // The runner sees the ELF as its program, so that its messages name the image.
   std::vector<const char*> arguments{argv[1]};
   std::unique_ptr<tarvik::board::isa::GdbServerLink> debugger;
+  std::optional<tarvik::board::Nanoseconds> breakAt;
   for (int i = 2; i < argc; ++i) {
     if (argv[i] == kStackUsageFlag) {
       image->reportStackUsage();
+    } else if (argv[i] == kBreakAtOption) {
+      const auto text =
+          valueOf(kBreakAtOption, "an instant of virtual time (e.g. 1.5s)", breakAt.has_value(), i, argc, argv);
+      if (!text) {
+        return static_cast<int>(kBadUsage);
+      }
+      const auto at = tarvik::board::isa::parseInstant(*text);
+      if (const auto* refused = std::get_if<std::string>(&at)) {
+        std::cerr << fmt::format("tarvik-board: --break-at: {}\n", *refused);
+        return static_cast<int>(kBadUsage);
+      }
+      breakAt = std::get<tarvik::board::Nanoseconds>(at);
     } else if (argv[i] == kGdbOption) {
-      if (i + 1 == argc) {
-        std::cerr << "tarvik-board: --gdb needs a port (0 for a free one)\n";
+      const auto text = valueOf(kGdbOption, "a port (0 for a free one)", debugger != nullptr, i, argc, argv);
+      if (!text) {
         return static_cast<int>(kBadUsage);
       }
-      if (debugger) {
-        std::cerr << "tarvik-board: --gdb is given more than once\n";
-        return static_cast<int>(kBadUsage);
-      }
-      const auto port = parsePort(argv[++i]);
+      const auto port = parsePort(*text);
       if (const auto* refused = std::get_if<std::string>(&port)) {
         std::cerr << fmt::format("tarvik-board: {}\n", *refused);
         return static_cast<int>(kBadUsage);
@@ -104,9 +133,13 @@ int main(int argc, char** argv) {
       arguments.push_back(argv[i]);
     }
   }
-  const int status = tarvik::runner::runnerMain(static_cast<int>(arguments.size()), arguments.data(), *image);
-  if (debugger) {
-    debugger->finish(status);
+  if (breakAt) {
+    if (!debugger) {
+      std::cerr << "tarvik-board: --break-at halts the run for gdb: give --gdb PORT too\n";
+      return static_cast<int>(kBadUsage);
+    }
+    debugger->breakAt(*breakAt);
   }
-  return status;
+  const int status = tarvik::runner::runnerMain(static_cast<int>(arguments.size()), arguments.data(), *image);
+  return debugger ? debugger->finish(status) : status;
 }

@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "core/wires.h"
 #include "scenario/duration.h"
@@ -56,6 +58,12 @@ std::string BoardConsole::run(std::string_view command) const {
   if (word == "do") {
     return act(trimmed(line.substr(word.size())));
   }
+  for (const ProcessorCommand& processorCommand : processorCommands_) {
+    const std::string_view usage = processorCommand.usage;
+    if (!word.empty() && usage.substr(0, usage.find(' ')) == word) {
+      return processorCommand.run(trimmed(line.substr(word.size())));
+    }
+  }
   if (word == "help" || line.empty()) {
     return help();
   }
@@ -63,11 +71,23 @@ std::string BoardConsole::run(std::string_view command) const {
 }
 
 std::string BoardConsole::help() const {
-  std::string text;
+  std::vector<std::pair<std::string, std::string>> lines;
   for (const CommandHelp& command : kCommands) {
-    const std::string usage = fmt::format("{} {}", commandName_, command.usage);
     const bool counts = command.usage == "time" && processorCounts_;
-    text += fmt::format("{:<17} {}{}\n", usage, command.what, counts ? ", and instructions run since reset" : "");
+    lines.emplace_back(
+        fmt::format("{} {}", commandName_, command.usage),
+        fmt::format("{}{}", command.what, counts ? ", the instruction count and cycles since reset" : ""));
+  }
+  for (const ProcessorCommand& command : processorCommands_) {
+    lines.emplace_back(fmt::format("{} {}", commandName_, command.usage), command.what);
+  }
+  std::size_t width = 0;
+  for (const auto& line : lines) {
+    width = std::max(width, line.first.size());
+  }
+  std::string text;
+  for (const auto& [usage, what] : lines) {
+    text += fmt::format("{:<{}} {}\n", usage, width, what);
   }
   return text;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run.h"
 #include "virtual_board/virtual_board.h"
@@ -23,6 +24,15 @@ class BoardConsole {
   // Until offered, `do` says that no action can be done.
   void offerActions(ImageEntry::ActOnBoard act) { act_ = std::move(act); }
 
+  // A command of the processor's own (tarvik-board's `goto`), listed after the board's: `usage`
+  // starts with its name; `run` gets what follows the name and answers with the console's text.
+  struct ProcessorCommand {
+    std::string usage;
+    std::string what;
+    std::function<std::string(std::string_view arguments)> run;
+  };
+  void offerCommand(ProcessorCommand command) { processorCommands_.push_back(std::move(command)); }
+
   // The text for the debugger's console, each line ending with a newline; a command it does
   // not know gets the list of those it does.
   [[nodiscard]] std::string run(std::string_view command) const;
@@ -38,6 +48,7 @@ class BoardConsole {
   std::string commandName_;
   std::function<std::string()> processorCounts_;
   ImageEntry::ActOnBoard act_;
+  std::vector<ProcessorCommand> processorCommands_;
 };
 
 }  // namespace tarvik::runner
